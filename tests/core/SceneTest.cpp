@@ -208,3 +208,23 @@ TEST_F(SceneFixture, ReparentingKeepsTheWorldPoseWhenAsked) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TransformRotate, SelfAxesFollowTheObjectWorldAxesDoNot) {
+    engine::testing::TestEngine env;
+    engine::Scene scene(env.engine(), "T");
+    engine::Transform& a = scene.create("a").transform();
+    engine::Transform& b = scene.create("b").transform();
+    a.set_euler_angles({ 0, 90, 0 });
+    b.set_euler_angles({ 0, 90, 0 });
+    a.rotate({ 1, 0, 0 }, 90, engine::Space::Self);   // about its own X, which points to world -Z
+    b.rotate({ 1, 0, 0 }, 90, engine::Space::World);  // about world X
+    const glm::vec3 fa = a.forward();
+    const glm::vec3 fb = b.forward();
+    EXPECT_NEAR(fa.y, -1, 1e-4);  // pitched down
+    EXPECT_NEAR(fb.x, 1, 1e-4);   // still facing +X: a world-X turn only rolls it
+    EXPECT_NEAR(b.up().z, 1, 1e-4);
+}
+
+} // namespace
