@@ -1,0 +1,215 @@
+#include "Admin.h"
+
+#include "DemoSeed.h"
+#include "Names.h"
+
+#include <fstream>
+#include <iostream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "--name value" options after the command; repeated options keep every value.
+using Options = std::multimap<std::string, std::string>;
+
+std::expected<std::pair<Options, std::vector<std::string>>, Failure> split_options(const std::vector<std::string>& arguments) {
+    Options options;
+    std::vector<std::string> positional;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].starts_with("--")) {
+            positional.push_back(arguments[i]);
+            continue;
+        }
+        if (i + 1 >= arguments.size()) return std::unexpected(Failure{arguments[i] + " needs a value"});
+        options.emplace(arguments[i].substr(2), arguments[i + 1]);
+        ++i;
+    }
+    return std::pair{options, positional};
+}
+
+std::optional<std::string> one(const Options& options, const std::string& name) {
+    auto found = options.find(name);
+    if (found == options.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> all(const Options& options, const std::string& name) {
+    std::vector<std::string> values;
+    for (auto [it, end] = options.equal_range(name); it != end; ++it) values.push_back(it->second);
+    return values;
+}
+
+int fail(AdminContext& context, const std::string& message) {
+    context.err << "error: " << message << "\n";
+    return 1;
+}
+
+int add_user(AdminContext& context, const std::vector<std::string>& positional) {
+    if (positional.size() != 1) return fail(context, "add-user NAME, with the password on stdin");
+    std::string password;
+    std::getline(context.in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    auto user = context.backend.users().add(positional[0], password);
+    if (!user) return fail(context, user.error().message);
+    context.out << "user " << user->name << " id " << user->id << "\n";
+    return 0;
+}
+
+int add_project(AdminContext& context, const Options& options, bool sample) {
+    const auto name = one(options, "name");
+    const auto sources = all(options, "from");
+    if (!name || sources.empty()) return fail(context, "--name and at least one --from are needed");
+    std::optional<std::int64_t> owner;
+    if (!sample) {
+        const auto user_name = one(options, "user");
+        if (!user_name) return fail(context, "--user is needed");
+        auto user = context.backend.users().find(*user_name);
+        if (!user) return fail(context, user.error().message);
+        if (!*user) return fail(context, "no user " + *user_name);
+        owner = (*user)->id;
+    }
+    std::vector<ViewFaces> views;
+    for (const std::string& source : sources) {
+        auto read = read_views(source);
+        if (!read) return fail(context, read.error().message);
+        for (ViewFaces& view : *read) views.push_back(std::move(view));
+    }
+    auto project = context.backend.projects().create(owner, *name, views, all(options, "view-name"));
+    if (!project) return fail(context, project.error().message);
+    context.out << (sample ? "sample " : "project ") << project->id << " \"" << project->name << "\" with " << project->views.size()
+                << " views\n";
+    return 0;
+}
+
+int share(AdminContext& context, const Options& options) {
+    const auto project_id = one(options, "project");
+    const auto contact = one(options, "contact");
+    if (!project_id || !contact || !is_decimal_id(*project_id)) return fail(context, "--project ID and --contact NAME are needed");
+    if (auto problem = check_display_name("contact name", *contact)) return fail(context, *problem);
+    auto project = context.backend.projects().find(std::stoll(*project_id));
+    if (!project) return fail(context, project.error().message);
+    if (!*project || (*project)->is_sample()) return fail(context, "no user project " + *project_id);
+    auto code = context.backend.shares().share((*project)->id, ShareKind::code, *contact);
+    if (!code) return fail(context, code.error().message);
+    context.out << *code << "\n";
+    return 0;
+}
+
+int list(AdminContext& context, const std::vector<std::string>& positional) {
+    const std::string what = positional.empty() ? "" : positional[0];
+    Backend& backend = context.backend;
+    if (what == "users") {
+        auto users = backend.users().list();
+        if (!users) return fail(context, users.error().message);
+        for (const User& user : *users) context.out << user.id << "\t" << user.name << "\n";
+        return 0;
+    }
+    if (what == "projects") {
+        auto projects = backend.projects().list_all();
+        if (!projects) return fail(context, projects.error().message);
+        for (const ProjectRecord& project : *projects) {
+            context.out << project.id << "\t" << (project.is_sample() ? std::string("sample") : "user " + std::to_string(*project.owner_id))
+                        << "\t" << project.name << "\tviews";
+            for (const ViewRecord& view : project.views) context.out << " " << view.id << ":" << view.name;
+            context.out << "\n";
+        }
+        return 0;
+    }
+    if (what == "shares") {
+        auto shares = backend.shares().list_all();
+        if (!shares) return fail(context, shares.error().message);
+        for (const ShareRecord& share : *shares)
+            context.out << share.code << "\t" << (share.kind == ShareKind::email ? "email" : "code") << "\tproject "
+                        << (share.project_id ? std::to_string(*share.project_id) : "-") << "\t" << share.contact << "\t"
+                        << (share.withdrawn ? "withdrawn" : "live") << "\n";
+        return 0;
+    }
+    if (what == "outbox") {
+        auto messages = backend.outbox().list();
+        if (!messages) return fail(context, messages.error().message);
+        for (const OutboxMessage& message : *messages)
+            context.out << message.id << "\t" << message.kind << "\t" << message.recipient << "\t" << message.subject << "\n";
+        return 0;
+    }
+    return fail(context, "list users|projects|shares|outbox");
+}
+
+int outbox(AdminContext& context, const Options& options, const std::vector<std::string>& positional) {
+    if (positional.empty()) return list(context, {"outbox"});
+    if (!is_decimal_id(positional[0])) return fail(context, "outbox ID [--html FILE]");
+    auto message = context.backend.outbox().find(std::stoll(positional[0]));
+    if (!message) return fail(context, message.error().message);
+    if (!*message) return fail(context, "no message " + positional[0]);
+    context.out << "To: " << (*message)->recipient << "\nSubject: " << (*message)->subject << "\n\n" << (*message)->body;
+    if (!(*message)->html) return 0;
+    auto key = context.backend.admin_key();
+    if (key) context.out << "\nHTML page: /admin/outbox/" << (*message)->id << "?key=" << *key << " (from this machine only)\n";
+    if (const auto file = one(options, "html")) {
+        std::ofstream html(*file, std::ios::binary);
+        html << *(*message)->html;
+        if (!html) return fail(context, "cannot write " + *file);
+        context.out << "wrote " << *file << "\n";
+    }
+    return 0;
+}
+
+int withdraw(AdminContext& context, const std::vector<std::string>& positional) {
+    if (positional.size() != 1) return fail(context, "withdraw CODE");
+    auto withdrawn = context.backend.shares().withdraw_code(positional[0]);
+    if (!withdrawn) return fail(context, withdrawn.error().message);
+    if (!*withdrawn) return fail(context, "no live share with code " + positional[0]);
+    context.out << "withdrawn " << positional[0] << "\n";
+    return 0;
+}
+
+int delete_user(AdminContext& context, const std::vector<std::string>& positional) {
+    if (positional.size() != 1) return fail(context, "delete-user NAME");
+    auto user = context.backend.users().find(positional[0]);
+    if (!user) return fail(context, user.error().message);
+    if (!*user) return fail(context, "no user " + positional[0]);
+    auto projects = context.backend.projects().list((*user)->id);
+    if (!projects) return fail(context, projects.error().message);
+    for (const ProjectRecord& project : *projects)
+        if (auto ok = context.backend.projects().remove(project.id); !ok) return fail(context, ok.error().message);
+    if (auto ok = context.backend.users().remove(positional[0]); !ok) return fail(context, ok.error().message);
+    context.out << "deleted user " << positional[0] << "\n";
+    return 0;
+}
+
+int delete_project(AdminContext& context, const std::vector<std::string>& positional) {
+    if (positional.size() != 1 || !is_decimal_id(positional[0])) return fail(context, "delete-project ID");
+    auto removed = context.backend.projects().remove(std::stoll(positional[0]));
+    if (!removed) return fail(context, removed.error().message);
+    if (!*removed) return fail(context, "no project " + positional[0]);
+    context.out << "deleted project " << positional[0] << "\n";
+    return 0;
+}
+
+} // namespace
+
+int run_admin(AdminContext context, const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return fail(context, "no admin command");
+    auto split = split_options(arguments);
+    if (!split) return fail(context, split.error().message);
+    const auto& [options, positional] = *split;
+    const std::string& command = arguments[0];
+    if (command == "add-user") return add_user(context, positional);
+    if (command == "add-project") return add_project(context, options, false);
+    if (command == "add-sample") return add_project(context, options, true);
+    if (command == "share") return share(context, options);
+    if (command == "list") return list(context, positional);
+    if (command == "outbox") return outbox(context, options, positional);
+    if (command == "withdraw") return withdraw(context, positional);
+    if (command == "delete-user") return delete_user(context, positional);
+    if (command == "delete-project") return delete_project(context, positional);
+    if (command == "seed-demo") {
+        auto login = seed_demo(context.backend, context.make_panorama);
+        if (!login) return fail(context, login.error().message);
+        context.out << "demo user: " << login->user << "\ndemo password: " << login->password << "\ndemo share code: " << login->share_code
+                    << "\n";
+        return 0;
+    }
+    return fail(context, "unknown admin command " + command);
+}

@@ -1,0 +1,91 @@
+#include "Database.h"
+
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS users(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS projects(
+  id INTEGER PRIMARY KEY,
+  owner_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
+  is_sample INTEGER NOT NULL DEFAULT 0,
+  name TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  CHECK ((is_sample = 1) = (owner_id IS NULL)));
+CREATE TABLE IF NOT EXISTS views(
+  id INTEGER PRIMARY KEY,
+  project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  archive TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS views_of_project ON views(project_id, id);
+CREATE TABLE IF NOT EXISTS shares(
+  id INTEGER PRIMARY KEY,
+  project_id INTEGER REFERENCES projects(id) ON DELETE SET NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('code', 'email')),
+  code TEXT NOT NULL UNIQUE,
+  contact TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  withdrawn_at INTEGER);
+CREATE INDEX IF NOT EXISTS shares_of_project ON shares(project_id, kind);
+CREATE TABLE IF NOT EXISTS sessions(
+  id_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL,
+  last_seen INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS remember_tokens(
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  family TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  replaced_at INTEGER);
+CREATE INDEX IF NOT EXISTS tokens_of_family ON remember_tokens(family);
+CREATE TABLE IF NOT EXISTS outbox(
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  recipient TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL,
+  html TEXT,
+  created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS settings(
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
+)sql";
+
+} // namespace
+
+Database::Lease::~Lease() {
+    if (m_owner && m_connection) m_owner->give_back(std::move(m_connection));
+}
+
+std::expected<std::unique_ptr<Database>, Failure> Database::open(const std::filesystem::path& file) {
+    std::unique_ptr<Database> database(new Database(file));
+    auto connection = Connection::open(file);
+    if (!connection) return std::unexpected(connection.error());
+    if (auto ok = connection->exec_script(schema); !ok) return std::unexpected(ok.error());
+    database->m_idle.push_back(std::make_unique<Connection>(std::move(*connection)));
+    return database;
+}
+
+std::expected<Database::Lease, Failure> Database::lease() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_idle.empty()) {
+            std::unique_ptr<Connection> connection = std::move(m_idle.back());
+            m_idle.pop_back();
+            return Lease(*this, std::move(connection));
+        }
+    }
+    auto connection = Connection::open(m_file);
+    if (!connection) return std::unexpected(connection.error());
+    return Lease(*this, std::make_unique<Connection>(std::move(*connection)));
+}
+
+void Database::give_back(std::unique_ptr<Connection> connection) {
+    std::lock_guard lock(m_mutex);
+    m_idle.push_back(std::move(connection));
+}

@@ -1,0 +1,40 @@
+#include "PasswordHasher.h"
+
+#include <sodium.h>
+
+namespace {
+
+class Slot {
+public:
+    explicit Slot(std::counting_semaphore<64>& slots) : m_slots(slots) { m_slots.acquire(); }
+    ~Slot() { m_slots.release(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+private:
+    std::counting_semaphore<64>& m_slots;
+};
+
+} // namespace
+
+std::expected<std::string, Failure> PasswordHasher::hash(std::string_view password) {
+    Slot slot(m_slots);
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return std::unexpected(Failure{"password hashing ran out of memory"});
+    return std::string(out);
+}
+
+bool PasswordHasher::verify(const std::string& stored_hash, std::string_view password) {
+    Slot slot(m_slots);
+    return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
+}
+
+void PasswordHasher::verify_nothing(std::string_view password) {
+    Slot slot(m_slots);
+    unsigned char out[32];
+    unsigned char salt[crypto_pwhash_SALTBYTES] = {};
+    (void)crypto_pwhash(out, sizeof out, password.data(), password.size(), salt, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+}

@@ -1,0 +1,509 @@
+#include "WebService.h"
+
+#include "Crypto.h"
+#include "FormFields.h"
+#include "MetaXml.h"
+#include "Names.h"
+#include "PanoramaPage.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using httplib::Request;
+using httplib::Response;
+
+namespace {
+
+constexpr const char* authentication_failure = "Authentication Failure";
+constexpr std::size_t max_body_bytes = 64 * 1024;
+
+constexpr const char* login_page = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Sign in</title></head>
+<body><h1>Sign in</h1>
+<form method="post" action="/login">
+<p><label>User name <input name="username" autocomplete="username"></label></p>
+<p><label>Password <input name="password" type="password" autocomplete="current-password"></label></p>
+<p><button type="submit">Sign in</button></p>
+</form></body></html>
+)html";
+
+WebService::Refusal refuse(int status, std::string text) { return WebService::Refusal{status, std::move(text), false}; }
+
+WebService::Refusal internal_error(const Failure& failure) {
+    std::cerr << "internal error: " << failure.message << "\n";
+    return refuse(500, "Internal Server Error");
+}
+
+WebService::Answer text(std::string body) { return WebService::Answer{std::move(body), "text/plain; charset=utf-8", {}}; }
+
+// The value of one cookie of the request's Cookie header(s).
+std::optional<std::string> cookie(const Request& request, std::string_view name) {
+    const std::size_t count = request.get_header_value_count("Cookie");
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::string value = request.get_header_value("Cookie", n);
+        std::string_view header = value;
+        while (!header.empty()) {
+            const auto semicolon = header.find(';');
+            std::string_view piece = header.substr(0, semicolon);
+            header = semicolon == std::string_view::npos ? std::string_view{} : header.substr(semicolon + 1);
+            while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+            while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+            const auto eq = piece.find('=');
+            if (eq != std::string_view::npos && piece.substr(0, eq) == name) return std::string(piece.substr(eq + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+std::expected<std::string, WebService::Refusal> required(const FormFields& form, const char* name) {
+    std::optional<std::string> value = form.get(name);
+    if (!value || value->empty()) return std::unexpected(refuse(400, std::string("missing field ") + name));
+    return *value;
+}
+
+std::expected<std::int64_t, WebService::Refusal> required_id(const FormFields& form, const char* name) {
+    auto value = required(form, name);
+    if (!value) return std::unexpected(value.error());
+    if (!is_decimal_id(*value)) return std::unexpected(refuse(400, std::string("bad ") + name));
+    return std::stoll(*value);
+}
+
+std::expected<std::int64_t, WebService::Refusal> path_id(const Request& request, std::size_t index) {
+    const std::string value = request.matches[index].str();
+    if (!is_decimal_id(value)) return std::unexpected(refuse(404, "Not Found"));
+    return std::stoll(value);
+}
+
+bool is_loopback(const std::string& address) {
+    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
+}
+
+// A JSON array of strings, with no blanks after the commas. The strings were checked when
+// they were stored; escaping here keeps the output valid JSON whatever they hold.
+std::string json_array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += '"';
+        for (const char c : items[i]) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "]";
+}
+
+const char* status_text(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    default: return status >= 500 ? "Internal Server Error" : "Bad Request";
+    }
+}
+
+bool french(const FormFields& form) { return form.get("client_type") == "French"; }
+
+} // namespace
+
+std::expected<std::unique_ptr<WebService>, Failure> WebService::bind(Backend& backend, Secrets secrets, const TlsFiles& tls,
+                                                                     const std::string& host, int port, std::string admin_key) {
+    std::unique_ptr<WebService> service(new WebService(backend, std::move(secrets), std::move(admin_key), tls));
+    if (!service->m_server.is_valid()) return std::unexpected(Failure{"cannot load the TLS certificate " + tls.certificate.string()});
+    if (port == 0) {
+        service->m_port = service->m_server.bind_to_any_port(host);
+        if (service->m_port <= 0) return std::unexpected(Failure{"cannot listen on " + host});
+    } else {
+        if (!service->m_server.bind_to_port(host, port)) return std::unexpected(Failure{"cannot listen on " + host + ":" + std::to_string(port)});
+        service->m_port = port;
+    }
+    return service;
+}
+
+WebService::WebService(Backend& backend, Secrets secrets, std::string admin_key, const TlsFiles& tls)
+    : m_backend(backend),
+      m_secrets(std::move(secrets)),
+      m_admin_key(std::move(admin_key)),
+      m_server(tls.certificate.c_str(), tls.private_key.c_str()) {
+    // Keep-alive connections hold a worker each; enough workers that fifty clients never queue.
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(96); };
+    m_server.set_payload_max_length(max_body_bytes);
+    m_server.set_keep_alive_timeout(5);
+    m_server.set_read_timeout(10);
+    m_server.set_write_timeout(30);
+    install_routes();
+}
+
+WebService::~WebService() { stop(); }
+
+bool WebService::run() { return m_server.listen_after_bind(); }
+
+void WebService::stop() { m_server.stop(); }
+
+void WebService::install_routes() {
+    auto get = [this](const char* pattern, Result (WebService::*handler)(const Request&)) {
+        m_server.Get(pattern, [this, handler](const Request& request, Response& response) { answer(request, response, handler); });
+    };
+    auto post = [this](const char* pattern, Result (WebService::*handler)(const Request&)) {
+        m_server.Post(pattern, [this, handler](const Request& request, Response& response) { answer(request, response, handler); });
+    };
+    post("/login", &WebService::on_login);
+    get(R"(/floor_plan/([^/]+)/([^/]+))", &WebService::on_view_archive);
+    get("/download_meta", &WebService::on_download_meta);
+    get("/sample_meta", &WebService::on_sample_meta);
+    get(R"(/sample/([^/]+)/([^/]+))", &WebService::on_sample_archive);
+    post("/share_with", &WebService::on_share_with);
+    post("/share_code", &WebService::on_share_code);
+    post("/share_download_view", &WebService::on_share_download_view);
+    post("/delete_project", &WebService::on_delete_project);
+    post("/get_shared_contacts", &WebService::on_shared_contacts);
+    post("/delete_code", &WebService::on_delete_code);
+    post("/check_if_shared_project_exists", &WebService::on_shared_project_exists);
+    post("/generic_share", &WebService::on_generic_share);
+    post("/get_generic_shared_contacts", &WebService::on_generic_shared_contacts);
+    post("/delete_code_generic", &WebService::on_delete_code_generic);
+    post("/share_html_panorama", &WebService::on_share_html_panorama);
+    get(R"(/admin/outbox/([^/]+))", &WebService::on_admin_outbox);
+
+    // Whatever else goes wrong gets a plain text naming the status, never an empty body or a trace.
+    m_server.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        response.set_content(status_text(response.status), "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    m_server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
+        response.status = 500;
+        response.set_content("Internal Server Error", "text/plain; charset=utf-8");
+    });
+}
+
+void WebService::answer(const Request& request, Response& response, Result (WebService::*handler)(const Request&)) {
+    Result result = (this->*handler)(request);
+    response.set_header("Cache-Control", "no-store");
+    if (!result) {
+        response.status = result.error().status;
+        if (result.error().login_page) response.set_content(login_page, "text/html; charset=utf-8");
+        else response.set_content(result.error().text, "text/plain; charset=utf-8");
+        return;
+    }
+    response.status = 200;
+    for (const std::string& value : result->cookies) response.headers.emplace("Set-Cookie", value);
+    response.set_content(std::move(result->body), result->content_type.c_str());
+}
+
+// ---- steps ------------------------------------------------------------------------------
+
+std::expected<FormFields, WebService::Refusal> WebService::form_of(const Request& request, const std::string& secret) {
+    const std::string type = request.get_header_value("Content-Type");
+    if (type.rfind("application/x-www-form-urlencoded", 0) != 0) return std::unexpected(refuse(415, "expected a form post"));
+    FormFields form = FormFields::parse(request.body);
+    if (!secret.empty() && !same_secret(form.get("secret").value_or(""), secret)) return std::unexpected(refuse(403, "Forbidden"));
+    return form;
+}
+
+std::expected<User, WebService::Refusal> WebService::session_user(const Request& request) {
+    const std::optional<std::string> session = cookie(request, "JSESSIONID");
+    if (!session || session->empty()) return std::unexpected(Refusal{401, {}, true});
+    auto user_id = m_backend.sessions().user_of(*session);
+    if (!user_id) return std::unexpected(internal_error(user_id.error()));
+    if (!*user_id) return std::unexpected(Refusal{401, {}, true});
+    auto user = m_backend.users().find(**user_id);
+    if (!user) return std::unexpected(internal_error(user.error()));
+    if (!*user) return std::unexpected(Refusal{401, {}, true});
+    return **user;
+}
+
+std::expected<ProjectRecord, WebService::Refusal> WebService::own_project(const FormFields& form, const User& user) {
+    auto id = required_id(form, "project_id");
+    if (!id) return std::unexpected(id.error());
+    auto project = m_backend.projects().find(*id);
+    if (!project) return std::unexpected(internal_error(project.error()));
+    // Another user's project is answered like one that does not exist.
+    if (!*project || (*project)->owner_id != user.id) return std::unexpected(refuse(404, "no such project"));
+    return **project;
+}
+
+std::expected<ShareRecord, WebService::Refusal> WebService::shared_by_code(const Request& request, const FormFields& form) {
+    if (!m_backend.code_limiter().allows(request.remote_addr)) return std::unexpected(refuse(429, "Too Many Requests"));
+    auto code = required(form, "code");
+    if (!code) return std::unexpected(code.error());
+    if (code->size() > 32) return std::unexpected(refuse(400, "bad code"));
+    auto found = m_backend.shares().look_up(*code);
+    if (!found) return std::unexpected(internal_error(found.error()));
+    if (found->first == CodeState::unknown) m_backend.code_limiter().record_failure(request.remote_addr);
+    if (found->first != CodeState::active) return std::unexpected(refuse(404, "Unknown code"));
+    return *found->second;
+}
+
+WebService::Result WebService::signed_in(std::int64_t user_id, std::string remember_token) {
+    auto session = m_backend.sessions().open(user_id);
+    if (!session) return std::unexpected(internal_error(session.error()));
+    Answer result = text("Success");
+    result.cookies.push_back("JSESSIONID=" + *session + "; Path=/; Secure; HttpOnly; SameSite=Strict");
+    result.cookies.push_back("QUORVEL=" + remember_token + "; Path=/; Max-Age=" + std::to_string(m_backend.policy().token_lifetime_seconds) +
+                             "; Secure; HttpOnly; SameSite=Strict");
+    return result;
+}
+
+WebService::Result WebService::archive_answer(std::int64_t project_id, std::int64_t view_id) {
+    auto file = m_backend.projects().archive_of(project_id, view_id);
+    if (!file) return std::unexpected(internal_error(file.error()));
+    if (!*file) return std::unexpected(refuse(404, "no such view"));
+    std::ifstream in(**file, std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(**file, ec);
+    if (!in || ec) return std::unexpected(internal_error(Failure{"archive missing: " + (*file)->string()}));
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (!in) return std::unexpected(internal_error(Failure{"short read: " + (*file)->string()}));
+    return Answer{std::move(bytes), "application/zip", {}};
+}
+
+WebService::Result WebService::contacts_answer(const Request& request, ShareKind kind) {
+    auto form = form_of(request, m_secrets.contacts);
+    if (!form) return std::unexpected(form.error());
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto project = own_project(*form, *user);
+    if (!project) return std::unexpected(project.error());
+    auto contacts = m_backend.shares().contacts(project->id, kind);
+    if (!contacts) return std::unexpected(internal_error(contacts.error()));
+    return Answer{json_array(*contacts), "application/json; charset=utf-8", {}};
+}
+
+WebService::Result WebService::withdraw_answer(const Request& request, ShareKind kind, const char* contact_field) {
+    auto form = form_of(request, m_secrets.withdraw);
+    if (!form) return std::unexpected(form.error());
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto project = own_project(*form, *user);
+    if (!project) return std::unexpected(project.error());
+    auto contact = required(*form, contact_field);
+    if (!contact) return std::unexpected(contact.error());
+    auto count = m_backend.shares().withdraw(project->id, kind, *contact);
+    if (!count) return std::unexpected(internal_error(count.error()));
+    if (*count == 0) return std::unexpected(refuse(404, "no such share"));
+    return text("Success");
+}
+
+// ---- endpoints --------------------------------------------------------------------------
+
+WebService::Result WebService::on_login(const Request& request) {
+    RateLimiter& limiter = m_backend.sign_in_limiter();
+    if (!limiter.allows(request.remote_addr)) return std::unexpected(refuse(429, "Too Many Requests"));
+    auto form = form_of(request, "");
+    if (!form) return std::unexpected(form.error());
+    const std::optional<std::string> username = form->get("username");
+    if (username) {
+        const std::string password = form->get("password").value_or("");
+        if (username->empty() || password.empty() || password.size() > 1024) {
+            limiter.record_failure(request.remote_addr);
+            return std::unexpected(refuse(401, authentication_failure));
+        }
+        auto user = m_backend.users().check_password(*username, password);
+        if (!user) return std::unexpected(internal_error(user.error()));
+        if (!*user) {
+            limiter.record_failure(request.remote_addr);
+            return std::unexpected(refuse(401, authentication_failure));
+        }
+        auto token = m_backend.tokens().issue((*user)->id);
+        if (!token) return std::unexpected(internal_error(token.error()));
+        return signed_in((*user)->id, *token);
+    }
+    const std::optional<std::string> token = cookie(request, "QUORVEL");
+    if (!token || token->empty()) {
+        limiter.record_failure(request.remote_addr);
+        return std::unexpected(refuse(401, authentication_failure));
+    }
+    auto redeemed = m_backend.tokens().redeem(*token);
+    if (!redeemed) return std::unexpected(internal_error(redeemed.error()));
+    if (!*redeemed) {
+        limiter.record_failure(request.remote_addr);
+        return std::unexpected(refuse(401, authentication_failure));
+    }
+    return signed_in((*redeemed)->user_id, (*redeemed)->new_token);
+}
+
+WebService::Result WebService::on_view_archive(const Request& request) {
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto project_id = path_id(request, 1);
+    if (!project_id) return std::unexpected(project_id.error());
+    auto view_id = path_id(request, 2);
+    if (!view_id) return std::unexpected(view_id.error());
+    auto project = m_backend.projects().find(*project_id);
+    if (!project) return std::unexpected(internal_error(project.error()));
+    if (!*project || (*project)->owner_id != user->id) return std::unexpected(refuse(404, "no such view"));
+    return archive_answer(*project_id, *view_id);
+}
+
+WebService::Result WebService::on_download_meta(const Request& request) {
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto projects = m_backend.projects().list(user->id);
+    if (!projects) return std::unexpected(internal_error(projects.error()));
+    return Answer{project_list_xml(user->id, *projects), "application/xml; charset=utf-8", {}};
+}
+
+WebService::Result WebService::on_sample_meta(const Request&) {
+    auto samples = m_backend.projects().list(std::nullopt);
+    if (!samples) return std::unexpected(internal_error(samples.error()));
+    return Answer{project_list_xml(std::nullopt, *samples), "application/xml; charset=utf-8", {}};
+}
+
+WebService::Result WebService::on_sample_archive(const Request& request) {
+    auto project_id = path_id(request, 1);
+    if (!project_id) return std::unexpected(project_id.error());
+    auto view_id = path_id(request, 2);
+    if (!view_id) return std::unexpected(view_id.error());
+    auto project = m_backend.projects().find(*project_id);
+    if (!project) return std::unexpected(internal_error(project.error()));
+    if (!*project || !(*project)->is_sample()) return std::unexpected(refuse(404, "no such view"));
+    return archive_answer(*project_id, *view_id);
+}
+
+WebService::Result WebService::on_share_with(const Request& request) {
+    auto form = form_of(request, m_secrets.share);
+    if (!form) return std::unexpected(form.error());
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto address = required(*form, "email_address");
+    if (!address) return std::unexpected(address.error());
+    auto project = own_project(*form, *user);
+    if (!project) return std::unexpected(project.error());
+    if (auto problem = check_email(*address)) return std::unexpected(refuse(400, *problem));
+    auto code = m_backend.shares().share(project->id, ShareKind::email, *address);
+    if (!code) return std::unexpected(internal_error(code.error()));
+    OutboxMessage mail{0, "share", *address, "", "", std::nullopt, 0};
+    if (french(*form)) {
+        mail.subject = user->name + " partage « " + project->name + " » avec vous";
+        mail.body = user->name + " partage le projet « " + project->name + " » avec vous.\nDans l'application Ombrelux, saisissez le code " +
+                    *code + " pour le voir.\n";
+    } else {
+        mail.subject = user->name + " shared \"" + project->name + "\" with you";
+        mail.body = user->name + " shared the project \"" + project->name + "\" with you.\nEnter the code " + *code +
+                    " in the Ombrelux app to see it.\n";
+    }
+    if (auto id = m_backend.outbox().add(mail); !id) return std::unexpected(internal_error(id.error()));
+    return text("Success");
+}
+
+WebService::Result WebService::on_share_code(const Request& request) {
+    auto form = form_of(request, m_secrets.code_lookup);
+    if (!form) return std::unexpected(form.error());
+    auto share = shared_by_code(request, *form);
+    if (!share) return std::unexpected(share.error());
+    auto project = m_backend.projects().find(*share->project_id);
+    if (!project) return std::unexpected(internal_error(project.error()));
+    if (!*project) return std::unexpected(refuse(404, "Unknown code"));
+    std::vector<std::string> items;
+    for (const ViewRecord& view : (*project)->views) items.push_back(std::to_string(view.id));
+    items.push_back((*project)->name);
+    return Answer{json_array(items), "application/json; charset=utf-8", {}};
+}
+
+WebService::Result WebService::on_share_download_view(const Request& request) {
+    auto form = form_of(request, m_secrets.view_archive);
+    if (!form) return std::unexpected(form.error());
+    auto share = shared_by_code(request, *form);
+    if (!share) return std::unexpected(share.error());
+    auto view_id = required_id(*form, "view_id");
+    if (!view_id) return std::unexpected(view_id.error());
+    return archive_answer(*share->project_id, *view_id);
+}
+
+WebService::Result WebService::on_delete_project(const Request& request) {
+    auto form = form_of(request, m_secrets.delete_project);
+    if (!form) return std::unexpected(form.error());
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto project = own_project(*form, *user);
+    if (!project) return std::unexpected(project.error());
+    auto removed = m_backend.projects().remove(project->id);
+    if (!removed) return std::unexpected(internal_error(removed.error()));
+    return text("Success");
+}
+
+WebService::Result WebService::on_shared_contacts(const Request& request) { return contacts_answer(request, ShareKind::email); }
+
+WebService::Result WebService::on_delete_code(const Request& request) { return withdraw_answer(request, ShareKind::email, "email"); }
+
+WebService::Result WebService::on_shared_project_exists(const Request& request) {
+    auto form = form_of(request, m_secrets.share_exists);
+    if (!form) return std::unexpected(form.error());
+    if (!m_backend.code_limiter().allows(request.remote_addr)) return std::unexpected(refuse(429, "Too Many Requests"));
+    auto code = required(*form, "code");
+    if (!code) return std::unexpected(code.error());
+    auto found = m_backend.shares().look_up(*code);
+    if (!found) return std::unexpected(internal_error(found.error()));
+    if (found->first == CodeState::unknown) m_backend.code_limiter().record_failure(request.remote_addr);
+    return text(found->first == CodeState::active ? "TRUE" : "FALSE");
+}
+
+WebService::Result WebService::on_generic_share(const Request& request) {
+    auto form = form_of(request, m_secrets.share);
+    if (!form) return std::unexpected(form.error());
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto project = own_project(*form, *user);
+    if (!project) return std::unexpected(project.error());
+    auto contact = required(*form, "contact_name");
+    if (!contact) return std::unexpected(contact.error());
+    if (auto problem = check_display_name("contact name", *contact)) return std::unexpected(refuse(400, *problem));
+    auto code = m_backend.shares().share(project->id, ShareKind::code, *contact);
+    if (!code) return std::unexpected(internal_error(code.error()));
+    return text(*code);
+}
+
+WebService::Result WebService::on_generic_shared_contacts(const Request& request) { return contacts_answer(request, ShareKind::code); }
+
+WebService::Result WebService::on_delete_code_generic(const Request& request) {
+    return withdraw_answer(request, ShareKind::code, "contact_name");
+}
+
+WebService::Result WebService::on_share_html_panorama(const Request& request) {
+    auto form = form_of(request, m_secrets.share);
+    if (!form) return std::unexpected(form.error());
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto project = own_project(*form, *user);
+    if (!project) return std::unexpected(project.error());
+    auto view_id = required_id(*form, "view_id");
+    if (!view_id) return std::unexpected(view_id.error());
+    auto address = required(*form, "email_address");
+    if (!address) return std::unexpected(address.error());
+    if (auto problem = check_email(*address)) return std::unexpected(refuse(400, *problem));
+    auto view = std::ranges::find(project->views, *view_id, &ViewRecord::id);
+    if (view == project->views.end()) return std::unexpected(refuse(404, "no such view"));
+    auto file = m_backend.projects().archive_of(project->id, *view_id);
+    if (!file || !*file) return std::unexpected(internal_error(Failure{"archive of view " + std::to_string(*view_id) + " is missing"}));
+    auto faces = read_view_archive(**file);
+    if (!faces) return std::unexpected(internal_error(faces.error()));
+    OutboxMessage mail{0, "panorama", *address, "", "", panorama_page(project->name, view->name, *faces), 0};
+    if (french(*form)) {
+        mail.subject = "Panorama : " + project->name + " - " + view->name;
+        mail.body = user->name + " vous envoie un panorama de « " + project->name + " ». Ouvrez la page jointe dans un navigateur.\n";
+    } else {
+        mail.subject = "Panorama: " + project->name + " - " + view->name;
+        mail.body = user->name + " sent you a panorama of \"" + project->name + "\". Open the attached page in a browser.\n";
+    }
+    if (auto id = m_backend.outbox().add(mail); !id) return std::unexpected(internal_error(id.error()));
+    return text("Success");
+}
+
+WebService::Result WebService::on_admin_outbox(const Request& request) {
+    if (!is_loopback(request.remote_addr)) return std::unexpected(refuse(403, "Forbidden"));
+    if (!same_secret(request.get_param_value("key"), m_admin_key)) return std::unexpected(refuse(403, "Forbidden"));
+    auto id = path_id(request, 1);
+    if (!id) return std::unexpected(id.error());
+    auto message = m_backend.outbox().find(*id);
+    if (!message) return std::unexpected(internal_error(message.error()));
+    if (!*message) return std::unexpected(refuse(404, "no such message"));
+    if ((*message)->html) return Answer{*(*message)->html, "text/html; charset=utf-8", {}};
+    return text("To: " + (*message)->recipient + "\nSubject: " + (*message)->subject + "\n\n" + (*message)->body);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The HTTPS service the app talks to. It binds on construction (so the port is known before
+// anything is served), serves from run() until stop(), and answers every exchange from the
+// Backend it is given, which must outlive it.
+//   bind()  ->  port()  ->  run() on a thread of the caller's  ->  stop() from any thread
+#include "Backend.h"
+#include "Certificates.h"
+#include "Secrets.h"
+
+#include <httplib.h>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FormFields;
+
+class WebService {
+public:
+    // An answer's body and the cookies it sets.
+    struct Answer {
+        std::string body;
+        std::string content_type { "text/plain; charset=utf-8" };
+        std::vector<std::string> cookies;
+    };
+    // Why a request was refused: a status and a plain text, or the sign-in page.
+    struct Refusal {
+        int status { 400 };
+        std::string text;
+        bool login_page { false };
+    };
+    using Result = std::expected<Answer, Refusal>;
+
+    // Binds host:port (port 0 picks a free one). admin_key guards the local admin path.
+    [[nodiscard]] static std::expected<std::unique_ptr<WebService>, Failure> bind(Backend& backend, Secrets secrets,
+                                                                                  const TlsFiles& tls, const std::string& host,
+                                                                                  int port, std::string admin_key);
+    ~WebService();
+
+    [[nodiscard]] int port() const { return m_port; }
+    // Serves until stop(); returns false when the listening socket failed.
+    bool run();
+    void stop();
+
+private:
+    WebService(Backend& backend, Secrets secrets, std::string admin_key, const TlsFiles& tls);
+    void install_routes();
+    void answer(const httplib::Request& request, httplib::Response& response, Result (WebService::*handler)(const httplib::Request&));
+
+    // One handler per endpoint, in the order of the app's endpoint table.
+    Result on_login(const httplib::Request& request);
+    Result on_view_archive(const httplib::Request& request);
+    Result on_download_meta(const httplib::Request& request);
+    Result on_sample_meta(const httplib::Request& request);
+    Result on_sample_archive(const httplib::Request& request);
+    Result on_share_with(const httplib::Request& request);
+    Result on_share_code(const httplib::Request& request);
+    Result on_share_download_view(const httplib::Request& request);
+    Result on_delete_project(const httplib::Request& request);
+    Result on_shared_contacts(const httplib::Request& request);
+    Result on_delete_code(const httplib::Request& request);
+    Result on_shared_project_exists(const httplib::Request& request);
+    Result on_generic_share(const httplib::Request& request);
+    Result on_generic_shared_contacts(const httplib::Request& request);
+    Result on_delete_code_generic(const httplib::Request& request);
+    Result on_share_html_panorama(const httplib::Request& request);
+    Result on_admin_outbox(const httplib::Request& request);
+
+    // Steps shared by the handlers.
+    std::expected<FormFields, Refusal> form_of(const httplib::Request& request, const std::string& secret);
+    std::expected<User, Refusal> session_user(const httplib::Request& request);
+    std::expected<ProjectRecord, Refusal> own_project(const FormFields& form, const User& user);
+    std::expected<ShareRecord, Refusal> shared_by_code(const httplib::Request& request, const FormFields& form);
+    Result signed_in(std::int64_t user_id, std::string remember_token);
+    Result archive_answer(std::int64_t project_id, std::int64_t view_id);
+    Result contacts_answer(const httplib::Request& request, ShareKind kind);
+    Result withdraw_answer(const httplib::Request& request, ShareKind kind, const char* contact_field);
+
+    Backend& m_backend;
+    Secrets m_secrets;
+    std::string m_admin_key;
+    httplib::SSLServer m_server;
+    int m_port { 0 };
+};

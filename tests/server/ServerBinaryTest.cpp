@@ -1,0 +1,249 @@
+// The real ombrelux-server binary: first start writes its CA and a localhost certificate,
+// serves HTTPS on a free port, and the admin commands and the demo seed work on its data.
+#include "HttpsClient.h"
+#include "TestService.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+struct Finished {
+    int status { -1 };
+    std::string out;
+};
+
+// Runs the binary with the arguments, feeding `input` on stdin, and collects stdout.
+Finished run_binary(const std::vector<std::string>& arguments, const std::string& input = {}) {
+    int in_pipe[2], out_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    std::string program = OMBRELUX_SERVER_BINARY;
+    argv.push_back(program.data());
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    Finished finished;
+    if (spawned == 0) {
+        (void)!write(in_pipe[1], input.data(), input.size());
+    }
+    close(in_pipe[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) finished.out.append(buffer, static_cast<std::size_t>(n));
+    close(out_pipe[0]);
+    if (spawned == 0) waitpid(pid, &finished.status, 0);
+    return finished;
+}
+
+// The server binary running in the background; stopped by its process id at the end.
+class RunningServer {
+public:
+    explicit RunningServer(const fs::path& data_dir) {
+        int out_pipe[2];
+        if (pipe(out_pipe) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+        std::string program = OMBRELUX_SERVER_BINARY;
+        std::vector<std::string> arguments = {program, "--data-dir", data_dir.string(), "--listen", "127.0.0.1:0"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out_pipe[1]);
+        // Read until the listening line; the port is whatever the system picked.
+        std::string out;
+        char c;
+        const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)\n");
+        std::smatch match;
+        while (m_pid && read(out_pipe[0], &c, 1) == 1) {
+            out.push_back(c);
+            if (c == '\n' && std::regex_search(out, match, listening)) {
+                m_port = std::stoi(match[1]);
+                break;
+            }
+        }
+        m_output = out;
+        m_pipe = out_pipe[0];
+    }
+    ~RunningServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        if (m_pipe >= 0) close(m_pipe);
+    }
+    [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] const std::string& output() const { return m_output; }
+
+    // Stops the server and returns its exit status.
+    int stop() {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return status;
+    }
+
+private:
+    pid_t m_pid { 0 };
+    int m_port { 0 };
+    int m_pipe { -1 };
+    std::string m_output;
+};
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info{};
+    stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+TEST(ServerBinary, FirstStartMakesATrustedLocalhostCertificateAndServes) {
+    TempFolder temp;
+    const fs::path data = temp.path() / "data";
+    ASSERT_EQ(run_binary({"admin", "--data-dir", data.string(), "add-user", "carol"}, "carol's password\n").status, 0);
+    RunningServer server(data);
+    ASSERT_GT(server.port(), 0) << server.output();
+    EXPECT_TRUE(fs::exists(data / "ca.pem"));
+    EXPECT_EQ(mode_of(data / "server-key.pem"), 0600u);
+    EXPECT_EQ(mode_of(data / "ca-key.pem"), 0600u);
+
+    // Both names of the certificate verify against the CA it wrote.
+    for (const std::string host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        const HttpsClient client("https://" + host + ":" + std::to_string(server.port()), data / "ca.pem");
+        const Reply login = client.post("/login", {{"username", "carol"}, {"password", "carol's password"}});
+        EXPECT_EQ(login.error, "");
+        EXPECT_EQ(login.status, 200);
+        EXPECT_TRUE(login.cookie("QUORVEL"));
+    }
+    // Without the CA, the certificate is not trusted.
+    const HttpsClient untrusted("https://localhost:" + std::to_string(server.port()), "/nonexistent-ca.pem");
+    EXPECT_FALSE(untrusted.get("/sample_meta").error.empty());
+    const int status = server.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // A second start keeps the same authority.
+    std::ifstream first(data / "ca.pem");
+    const std::string before((std::istreambuf_iterator<char>(first)), {});
+    RunningServer again(data);
+    ASSERT_GT(again.port(), 0);
+    std::ifstream second(data / "ca.pem");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), {}), before);
+}
+
+TEST(ServerBinary, AdminCommandsManageUsersProjectsAndShares) {
+    TempFolder temp;
+    const std::string data = (temp.path() / "data").string();
+    for (int v = 1; v <= 2; ++v)
+        for (int i = 0; i < 6; ++i) {
+            fs::create_directories(temp.path() / "views" / ("VIEW_" + std::to_string(v)));
+            std::ofstream(temp.path() / "views" / ("VIEW_" + std::to_string(v)) / ("face" + std::to_string(i) + ".jpg")) << v << i;
+        }
+    EXPECT_NE(run_binary({"admin", "--data-dir", data, "add-user", "dan"}, "").status, 0);  // no password given
+    ASSERT_EQ(run_binary({"admin", "--data-dir", data, "add-user", "dan"}, "pw\n").status, 0);
+    EXPECT_NE(run_binary({"admin", "--data-dir", data, "add-user", "dan"}, "pw\n").status, 0);  // taken
+    const Finished added = run_binary({"admin", "--data-dir", data, "add-project", "--user", "dan", "--name", "Dune Villa", "--from",
+                                       (temp.path() / "views").string(), "--view-name", "Patio"});
+    ASSERT_EQ(added.status, 0) << added.out;
+    EXPECT_NE(added.out.find("with 2 views"), std::string::npos);
+    EXPECT_NE(run_binary({"admin", "--data-dir", data, "add-sample", "--name", "Bad, Name", "--from", (temp.path() / "views").string()}).status, 0);
+
+    const Finished projects = run_binary({"admin", "--data-dir", data, "list", "projects"});
+    EXPECT_NE(projects.out.find("Dune Villa\tviews 1:Patio 2:View 2"), std::string::npos) << projects.out;
+    const Finished code = run_binary({"admin", "--data-dir", data, "share", "--project", "1", "--contact", "Eve"});
+    ASSERT_EQ(code.status, 0);
+    const std::string issued = code.out.substr(0, 6);
+    EXPECT_NE(run_binary({"admin", "--data-dir", data, "list", "shares"}).out.find(issued + "\tcode\tproject 1\tEve\tlive"), std::string::npos);
+    EXPECT_EQ(run_binary({"admin", "--data-dir", data, "withdraw", issued}).status, 0);
+    EXPECT_NE(run_binary({"admin", "--data-dir", data, "list", "shares"}).out.find("withdrawn"), std::string::npos);
+    EXPECT_EQ(run_binary({"admin", "--data-dir", data, "delete-user", "dan"}).status, 0);
+    EXPECT_EQ(run_binary({"admin", "--data-dir", data, "list", "projects"}).out, "");
+    EXPECT_TRUE(fs::is_empty(temp.path() / "data" / "archives"));
+}
+
+// A stand-in generator with the command line of the real one, writing tiny faces.
+fs::path fake_generator(const fs::path& folder) {
+    const fs::path script = folder / "make-panorama";
+    std::ofstream(script) << R"sh(#!/bin/sh
+[ "$1" = project ] || exit 2
+shift
+out= views= first=1 label= seed=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) out=$2;; --views) views=$2;; --first-id) first=$2;; --label) label=$2;; --seed) seed=$2;;
+  esac
+  shift 2
+done
+i=0
+while [ $i -lt "$views" ]; do
+  d="$out/VIEW_$((first + i))"; mkdir -p "$d"
+  for f in 0 1 2 3 4 5; do printf '%s %s %s %s' "$label" "$seed" "$i" "$f" > "$d/face$f.jpg"; done
+  i=$((i + 1))
+done
+)sh";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+TEST(ServerBinary, DemoSeedIsIdempotentAndItsLoginAndCodeWork) {
+    TempFolder temp;
+    const std::string data = (temp.path() / "data").string();
+    const std::string generator = fake_generator(temp.path()).string();
+    const Finished first = run_binary({"admin", "--data-dir", data, "--make-panorama", generator, "seed-demo"});
+    ASSERT_EQ(first.status, 0) << first.out;
+    const Finished second = run_binary({"admin", "--data-dir", data, "--make-panorama", generator, "seed-demo"});
+    EXPECT_EQ(second.out, first.out);
+    std::smatch login;
+    ASSERT_TRUE(std::regex_search(first.out, login, std::regex("demo user: demo\ndemo password: (\\S+)\ndemo share code: ([A-Z0-9]{6})\n")))
+        << first.out;
+    const std::string projects = run_binary({"admin", "--data-dir", data, "list", "projects"}).out;
+    EXPECT_EQ(std::count(projects.begin(), projects.end(), '\n'), 6);
+    std::size_t samples = 0;
+    for (std::size_t at = 0; (at = projects.find("\tsample\t", at)) != std::string::npos; ++at) ++samples;
+    EXPECT_EQ(samples, 3u);
+
+    RunningServer server(temp.path() / "data");
+    ASSERT_GT(server.port(), 0);
+    const HttpsClient client("https://localhost:" + std::to_string(server.port()), temp.path() / "data" / "ca.pem");
+    const Reply signed_in = client.post("/login", {{"username", "demo"}, {"password", login[1]}});
+    ASSERT_EQ(signed_in.status, 200);
+    const Reply meta = client.get("/download_meta", "JSESSIONID=" + *signed_in.cookie("JSESSIONID"));
+    EXPECT_NE(meta.body.find("Riverside Loft"), std::string::npos);
+    EXPECT_NE(meta.body.find("Garden Pavilion"), std::string::npos);
+    EXPECT_EQ(meta.body.find("Lake House"), std::string::npos);
+    auto secrets = Secrets::load(fs::path(OMBRELUX_SOURCE_RESOURCES) / "secrets.toml");
+    ASSERT_TRUE(secrets);
+    const Reply shared = client.post("/share_code", {{"secret", secrets->code_lookup}, {"code", login[2]}});
+    EXPECT_EQ(shared.status, 200);
+    EXPECT_TRUE(shared.body.ends_with(",\"Lake House\"]")) << shared.body;
+}
+
+} // namespace
