@@ -1,0 +1,238 @@
+#include "app/sync/ArchiveExtractor.h"
+
+#include "app/store/SafeName.h"
+#include "app/sync/FolderRemoval.h"
+#include "app/sync/ZipArchive.h"
+#include "engine/core/Log.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string system_error(const std::string& what, const fs::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+// Entry names come from outside: control characters are shown escaped so a name cannot forge
+// further log lines.
+std::string printable(std::string_view name) {
+    std::string text;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+bool starts_with_drive_letter(std::string_view name) {
+    return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+// The entry's place below the output folder, or absent when its name could lead anywhere else:
+// absolute, a drive letter, backslashes, or a component that is empty, "." or "..".
+std::optional<fs::path> relative_target(std::string_view name) {
+    if (name.empty() || name.front() == '/' || starts_with_drive_letter(name)) return std::nullopt;
+    fs::path target;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = name.find('/', start);
+        std::string_view component = name.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!is_safe_path_component(component)) return std::nullopt;
+        target /= std::string(component);
+        if (end == std::string_view::npos) return target;
+        start = end + 1;
+    }
+}
+
+// A private folder below the staging root, removed with everything in it when this goes.
+class StagingFolder {
+public:
+    static std::expected<StagingFolder, ExtractError> create(const fs::path& root) {
+        std::error_code ec;
+        fs::create_directories(root, ec);
+        if (ec) return std::unexpected(ExtractError { "cannot create " + root.string() + ": " + ec.message() });
+        std::string pattern = (root / "XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return std::unexpected(ExtractError { system_error("cannot create", pattern, errno) });
+        return StagingFolder(root, pattern);
+    }
+    StagingFolder(StagingFolder&& other) noexcept
+        : m_root(std::move(other.m_root)), m_path(std::exchange(other.m_path, {})) {}
+    StagingFolder& operator=(StagingFolder&&) = delete;
+    ~StagingFolder() {
+        if (!m_path.empty()) (void)remove_tree(m_path, m_root);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    StagingFolder(fs::path root, fs::path path) : m_root(std::move(root)), m_path(std::move(path)) {}
+    fs::path m_root;
+    fs::path m_path;
+};
+
+class OutputFile {
+public:
+    explicit OutputFile(const fs::path& path)
+        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)) {}
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool is_open() const { return m_fd >= 0; }
+    bool write_all(std::span<const std::byte> bytes) {
+        while (!bytes.empty()) {
+            ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            bytes = bytes.subspan(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd { -1 };
+};
+
+std::optional<ExtractError> check_limits(const ZipArchive& archive, const ExtractLimits& limits) {
+    if (archive.entries().size() > limits.max_entries)
+        return ExtractError { "archive refused: " + std::to_string(archive.entries().size()) +
+                              " entries, more than the limit of " + std::to_string(limits.max_entries) };
+    std::uint64_t total = 0;
+    for (const ZipEntry& entry : archive.entries()) {
+        if (entry.size > limits.max_bytes - total)
+            return ExtractError { "archive refused: its entries unpack to more than " + std::to_string(limits.max_bytes) +
+                                  " bytes" };
+        total += entry.size;
+    }
+    return std::nullopt;
+}
+
+std::expected<void, ExtractError> write_entry(const ZipArchive& archive, const ZipEntry& entry, const fs::path& target) {
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (ec) return std::unexpected(ExtractError { "cannot create " + target.parent_path().string() + ": " + ec.message() });
+    OutputFile file(target);
+    if (!file.is_open()) return std::unexpected(ExtractError { system_error("cannot create", target, errno) });
+    int write_error = 0;
+    auto read = archive.read_entry(entry, [&](std::span<const std::byte> piece) {
+        if (file.write_all(piece)) return true;
+        write_error = errno;
+        return false;
+    });
+    if (!read) return std::unexpected(ExtractError { read.error().message });
+    if (write_error != 0) return std::unexpected(ExtractError { system_error("cannot write", target, write_error) });
+    if (!file.close()) return std::unexpected(ExtractError { system_error("cannot write", target, errno) });
+    return {};
+}
+
+// Writes every file entry into the staging folder, in archive order.
+std::expected<void, ExtractError> write_entries(const ZipArchive& archive, const fs::path& staging) {
+    for (const ZipEntry& entry : archive.entries()) {
+        if (entry.is_directory) {
+            engine::log_line("Skipping:" + printable(entry.name));
+            continue;
+        }
+        engine::log_line("Current zipEntry: " + printable(entry.name));
+        if (entry.is_symlink) {
+            engine::log_line("Skipping symlink entry: " + printable(entry.name));
+            continue;
+        }
+        std::optional<fs::path> relative = relative_target(entry.name);
+        if (!relative) {
+            engine::log_line("Skipping unsafe entry: " + printable(entry.name));
+            continue;
+        }
+        if (auto written = write_entry(archive, entry, staging / *relative); !written) return written;
+    }
+    return {};
+}
+
+// Moves one finished item into place. An item already there is swapped out in one step where
+// the file system allows it (otherwise moved aside first) and ends up in the staging folder.
+std::expected<void, ExtractError> install_item(const fs::path& staged, const fs::path& target, const fs::path& aside) {
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (::rename(staged.c_str(), target.c_str()) == 0) return {};
+        return std::unexpected(ExtractError { system_error("cannot move into place", target, errno) });
+    }
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(ExtractError { system_error("cannot replace", target, errno) });
+    if (::rename(target.c_str(), aside.c_str()) != 0)
+        return std::unexpected(ExtractError { system_error("cannot move aside", target, errno) });
+    if (::rename(staged.c_str(), target.c_str()) == 0) return {};
+    int error = errno;
+    (void)::rename(aside.c_str(), target.c_str());
+    return std::unexpected(ExtractError { system_error("cannot move into place", target, error) });
+}
+
+std::expected<std::vector<std::string>, ExtractError> install_items(const fs::path& staging, const fs::path& out_folder) {
+    std::error_code ec;
+    fs::create_directories(out_folder, ec);
+    if (ec) return std::unexpected(ExtractError { "cannot create " + out_folder.string() + ": " + ec.message() });
+    fs::path written = staging / "written";
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(written, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    if (ec) return std::unexpected(ExtractError { "cannot list " + written.string() + ": " + ec.message() });
+    for (const std::string& name : names) {
+        auto installed = install_item(written / name, out_folder / name, staging / ("replaced-" + name));
+        if (!installed) return std::unexpected(installed.error());
+    }
+    return names;
+}
+
+} // namespace
+
+ArchiveExtractor::ArchiveExtractor(fs::path staging_root, ExtractLimits limits)
+    : m_staging_root(std::move(staging_root)), m_limits(limits) {}
+
+std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(std::span<const std::byte> data,
+                                                                             const fs::path& out_folder) {
+    engine::log_line("Extracting Views");
+    auto result = [&]() -> std::expected<std::vector<std::string>, ExtractError> {
+        if (data.empty()) return std::unexpected(ExtractError { "not a ZIP archive: no data" });
+        auto archive = ZipArchive::open_from_memory(data);
+        if (!archive) return std::unexpected(ExtractError { "cannot open the archive: " + archive.error().message });
+        if (auto refused = check_limits(*archive, m_limits)) return std::unexpected(*refused);
+        auto staging = StagingFolder::create(m_staging_root);
+        if (!staging) return std::unexpected(staging.error());
+        fs::path written_folder = staging->path() / "written";
+        if (::mkdir(written_folder.c_str(), 0755) != 0)
+            return std::unexpected(ExtractError { system_error("cannot create", written_folder, errno) });
+        if (auto written = write_entries(*archive, written_folder); !written)
+            return std::unexpected(written.error());
+        return install_items(staging->path(), out_folder);
+    }();
+    if (!result) engine::log_line("ERROR:" + result.error().message);
+    engine::log_line("Done");
+    return result;
+}
+
+void ArchiveExtractor::clear_staging() const {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(m_staging_root, ec))) return;
+    if (auto removed = remove_tree(m_staging_root, m_staging_root.parent_path()); !removed)
+        engine::log_line(removed.error().message);
+}
+
+} // namespace app

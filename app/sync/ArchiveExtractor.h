@@ -1,0 +1,53 @@
+#pragma once
+// Writes one view archive into a project folder so that a view is either wholly there or not at
+// all: every entry is written into a private staging folder on the same file system first, and
+// each top-level item ("VIEW_" + id) is renamed into the project folder only once all are written.
+// Owned by the SyncManager; the staging folder lies outside every project folder.
+//
+// Index: limits | result | construction | extract | staging upkeep
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// An archive that would unpack to more than this is refused before anything is written.
+struct ExtractLimits {
+    std::uint64_t max_bytes { std::uint64_t { 1 } << 30 }; // sum of the entries' sizes
+    std::size_t max_entries { 64 };
+};
+
+struct ExtractError {
+    std::string message; // one line for the log
+};
+
+class ArchiveExtractor {
+public:
+    // `staging_root` must lie on the file system of the project folders; it is created on use.
+    explicit ArchiveExtractor(std::filesystem::path staging_root, ExtractLimits limits = {});
+
+    // Extracts the archive held in `data` into `out_folder` (created when missing), logging
+    // "Extracting Views", one line per entry and "Done". Entries with an unsafe name and symlink
+    // entries are left out with one log line each. On success: the names of the top-level items
+    // now in `out_folder`; an item of the same name that was there before has been replaced.
+    // On failure ("ERROR:" logged) nothing of the archive is in `out_folder`.
+    [[nodiscard]] std::expected<std::vector<std::string>, ExtractError> extract(std::span<const std::byte> data,
+                                                                             const std::filesystem::path& out_folder);
+
+    // Deletes what an interrupted run left in the staging folder.
+    void clear_staging() const;
+
+    const ExtractLimits& limits() const { return m_limits; }
+    void set_limits(ExtractLimits limits) { m_limits = limits; }
+
+private:
+    std::filesystem::path m_staging_root;
+    ExtractLimits m_limits;
+};
+
+} // namespace app

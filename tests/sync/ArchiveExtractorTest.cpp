@@ -1,0 +1,197 @@
+// Writing view archives into a project folder: only whole views land, unsafe entries never do.
+
+#include "app/sync/ArchiveExtractor.h"
+#include "engine/core/testing.h"
+#include "tests/sync/TreeSnapshot.h"
+#include "tests/sync/ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ZipItem;
+using Tree = std::map<std::string, std::string>;
+
+// The tree a complete view archive of VIEW_<id> leaves below the sandbox's project folder.
+Tree view_tree(const std::string& id, const std::string& tag = "") {
+    Tree tree { { "data/", "" }, { "data/samples/", "" }, { "data/samples/project_1/", "" },
+                { "data/samples/project_1/VIEW_" + id + "/", "" } };
+    for (int face = 0; face < 6; ++face)
+        tree["data/samples/project_1/VIEW_" + id + "/face" + std::to_string(face) + ".jpg"] =
+            testing::face_content(id, face, tag);
+    return tree;
+}
+
+Tree nothing_installed() { return { { "data/", "" } }; }
+
+std::vector<ZipItem> with(std::vector<ZipItem> items, std::vector<ZipItem> more) {
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
+
+struct Sandbox {
+    fs::path dir { engine::testing::make_temp_dir("ombrelux-extract") };
+    fs::path data { dir / "data" };
+    fs::path staging { data / ".sync-staging" };
+    fs::path project { data / "samples" / "project_1" };
+    Sandbox() { fs::create_directories(data); }
+    ~Sandbox() { fs::remove_all(dir); }
+    // Everything in the sandbox except the (empty) staging root.
+    Tree tree() const {
+        Tree all = testing::snapshot(dir);
+        all.erase("data/.sync-staging/");
+        return all;
+    }
+};
+
+struct Case {
+    const char* name;
+    std::string archive;
+    ExtractLimits limits;
+    bool succeeds;
+    Tree expected;
+};
+
+std::string corrupt_face(std::string archive) {
+    // Flip bytes inside the stored content of a face: the CRC check fails while reading.
+    auto at = archive.find("view 4 face 3");
+    archive[at + 100] ^= 0x55;
+    return archive;
+}
+
+std::vector<Case> cases() {
+    std::string valid = testing::build_zip(testing::view_items("4"));
+    return {
+        { "StoredView", valid, {}, true, view_tree("4") },
+        { "DeflatedView", testing::build_zip(testing::view_items("4", "", true)), {}, true, view_tree("4") },
+        { "NotAZip", "<html>502 Bad Gateway</html>", {}, false, nothing_installed() },
+        { "Empty", "", {}, false, nothing_installed() },
+        { "Truncated", valid.substr(0, valid.size() / 2), {}, false, nothing_installed() },
+        { "TruncatedCentralDirectory", valid.substr(0, valid.size() - 30), {}, false, nothing_installed() },
+        { "CorruptEntry", corrupt_face(valid), {}, false, nothing_installed() },
+        { "TraversalNamesLeftOut",
+          testing::build_zip(with(testing::view_items("4"),
+                                  { { .name = "../evil.jpg", .content = "x" },
+                                    { .name = "/tmp/abs.jpg", .content = "x" },
+                                    { .name = "VIEW_4/../../evil.jpg", .content = "x" },
+                                    { .name = "VIEW_4\\..\\..\\evil.jpg", .content = "x" },
+                                    { .name = "C:/evil.jpg", .content = "x" },
+                                    { .name = "VIEW_4/./face0.jpg", .content = "x" },
+                                    { .name = "VIEW_4//face1.jpg", .content = "x" },
+                                    { .name = "VIEW_4/face\n2.jpg", .content = "x" } })),
+          {}, true, view_tree("4") },
+        { "SymlinkNotCreated",
+          testing::build_zip(with(testing::view_items("4"),
+                                  { { .name = "VIEW_4/face6.jpg", .content = "/etc/passwd", .unix_mode = 0120777 } })),
+          {}, true, view_tree("4") },
+        { "TooManyBytes", valid, { .max_bytes = 6 * testing::face_content("4", 0).size() - 1, .max_entries = 64 }, false,
+          nothing_installed() },
+        { "TooManyEntries", valid, { .max_bytes = 1 << 30, .max_entries = 6 }, false, nothing_installed() },
+        { "LimitsExactlyMet", valid, { .max_bytes = 6 * testing::face_content("4", 0).size(), .max_entries = 7 }, true,
+          view_tree("4") },
+        { "DuplicateNamesRefused",
+          testing::build_zip(with(testing::view_items("4"), { { .name = "VIEW_4/face0.jpg", .content = "again" } })), {},
+          false, nothing_installed() },
+        { "ContentLongerThanStated",
+          testing::build_zip(with(testing::view_items("4"), { { .name = "VIEW_4/x", .content = "0123456789",
+                                                                .stated_size = 2 } })),
+          { .max_bytes = 6 * testing::face_content("4", 0).size() + 2, .max_entries = 64 }, false, nothing_installed() },
+    };
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class ExtractCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ExtractCase, InstallsWholeViewsOrNothing) {
+    const Case& c = GetParam();
+    Sandbox box;
+    engine::testing::TestEngine env;
+    ArchiveExtractor extractor(box.staging, c.limits);
+    auto result = extractor.extract(testing::as_bytes(c.archive), box.project);
+    EXPECT_EQ(result.has_value(), c.succeeds) << (result ? "" : result.error().message);
+    if (result && c.succeeds) {
+        EXPECT_EQ(*result, std::vector<std::string> { "VIEW_4" });
+    }
+    // On failure the project folder may exist but holds nothing of the archive.
+    Tree tree = box.tree();
+    if (!c.succeeds) {
+        tree.erase("data/samples/");
+        tree.erase("data/samples/project_1/");
+    }
+    EXPECT_EQ(tree, c.expected);
+    EXPECT_TRUE(testing::snapshot(box.staging).empty()) << "staging left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ExtractCase, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArchiveExtractor, LogsEachEntryAndSkipsDirectoryEntries) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    engine::LogCapture log;
+    ArchiveExtractor extractor(box.staging);
+    ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4"))), box.project));
+    std::vector<std::string> expected { "Extracting Views", "Skipping:VIEW_4/" };
+    for (int face = 0; face < 6; ++face) expected.push_back("Current zipEntry: VIEW_4/face" + std::to_string(face) + ".jpg");
+    expected.push_back("Done");
+    EXPECT_EQ(log.lines(), expected);
+}
+
+TEST(ArchiveExtractor, BodyThatIsNoArchiveLogsErrorBetweenStartAndDone) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    engine::LogCapture log;
+    ArchiveExtractor extractor(box.staging);
+    EXPECT_FALSE(extractor.extract(testing::as_bytes("Authentication Failure"), box.project));
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Extracting Views");
+    EXPECT_TRUE(lines[1].starts_with("ERROR:")) << lines[1];
+    EXPECT_EQ(lines[2], "Done");
+}
+
+TEST(ArchiveExtractor, UnsafeNamesAreLoggedEscaped) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    engine::LogCapture log;
+    ArchiveExtractor extractor(box.staging);
+    auto archive = testing::build_zip({ { .name = "../a\nforged line", .content = "x" } });
+    ASSERT_TRUE(extractor.extract(testing::as_bytes(archive), box.project));
+    EXPECT_TRUE(log.contains("Skipping unsafe entry: ../a\\x0aforged line"));
+    EXPECT_FALSE(log.contains("forged line"));
+}
+
+TEST(ArchiveExtractor, ViewFetchedAgainReplacesTheOldFolderWhole) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    ArchiveExtractor extractor(box.staging);
+    ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4", "old"))), box.project));
+    testing::write_text(box.project / "VIEW_4" / "thumb.jpg", "stale");
+    testing::write_text(box.project / "VIEW_5" / "face0.jpg", "neighbour");
+    ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4", "new"))), box.project));
+    Tree expected = view_tree("4", "new");
+    expected["data/samples/project_1/VIEW_5/"] = "";
+    expected["data/samples/project_1/VIEW_5/face0.jpg"] = "neighbour";
+    EXPECT_EQ(box.tree(), expected);
+    EXPECT_TRUE(testing::snapshot(box.staging).empty());
+}
+
+TEST(ArchiveExtractor, ClearStagingRemovesWhatAnInterruptedRunLeft) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    testing::write_text(box.staging / "abc123" / "written" / "VIEW_4" / "face0.jpg", "half");
+    ArchiveExtractor extractor(box.staging);
+    extractor.clear_staging();
+    EXPECT_FALSE(fs::exists(box.staging));
+    EXPECT_TRUE(fs::exists(box.data));
+}
+
+} // namespace
+} // namespace app
