@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 class Slot {
@@ -16,6 +19,11 @@ private:
 };
 
 } // namespace
+
+int PasswordHasher::default_concurrency() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 2u, 8u));
+}
 
 std::expected<std::string, Failure> PasswordHasher::hash(std::string_view password) {
     Slot slot(m_slots);

@@ -11,7 +11,8 @@
 
 class PasswordHasher {
 public:
-    explicit PasswordHasher(int concurrent = 4) : m_slots(concurrent) {}
+    // At most `concurrent` hashes at once (64 MiB each); by default one per core, up to eight.
+    explicit PasswordHasher(int concurrent = default_concurrency()) : m_slots(concurrent) {}
 
     [[nodiscard]] std::expected<std::string, Failure> hash(std::string_view password);
     [[nodiscard]] bool verify(const std::string& stored_hash, std::string_view password);
@@ -20,5 +21,7 @@ public:
     void verify_nothing(std::string_view password);
 
 private:
+    static int default_concurrency();
+
     std::counting_semaphore<64> m_slots;
 };

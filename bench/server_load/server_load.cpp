@@ -1,0 +1,301 @@
+// Load on the reference server over HTTPS on loopback: N clients, each on its own kept-alive
+// connection, sign in with the password, then loop over token sign-in, the project list and
+// the project's view archives. Prints requests per second, p99 latency and errors. The ratio
+// compares archive downloads from the server with the same bytes from a bare cpp-httplib
+// server on the same certificate, measured in the same run.
+//   server_load [--seconds 20] [--baseline-seconds 5] [--clients 50]
+#include "Backend.h"
+#include "Certificates.h"
+#include "Secrets.h"
+#include "WebService.h"
+
+#include <curl/curl.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+struct CurlFree {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+size_t discard_body(char*, size_t size, size_t count, void* user) {
+    *static_cast<std::size_t*>(user) += size * count;
+    return size * count;
+}
+
+size_t keep_cookies(char* data, size_t size, size_t count, void* user) {
+    std::string line(data, size * count);
+    if (line.rfind("Set-Cookie: ", 0) == 0) {
+        const auto eq = line.find('='), end = line.find(';');
+        static_cast<std::vector<std::pair<std::string, std::string>>*>(user)->emplace_back(line.substr(12, eq - 12),
+                                                                                           line.substr(eq + 1, end - eq - 1));
+    }
+    return size * count;
+}
+
+// One client on one connection, reused for every request.
+class LoadClient {
+public:
+    LoadClient(std::string base, const fs::path& ca) : m_base(std::move(base)), m_curl(curl_easy_init()) {
+        curl_easy_setopt(m_curl.get(), CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(m_curl.get(), CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_curl.get(), CURLOPT_TIMEOUT, 30L);
+        curl_easy_setopt(m_curl.get(), CURLOPT_WRITEFUNCTION, discard_body);
+        curl_easy_setopt(m_curl.get(), CURLOPT_WRITEDATA, &m_bytes);
+        curl_easy_setopt(m_curl.get(), CURLOPT_HEADERFUNCTION, keep_cookies);
+        curl_easy_setopt(m_curl.get(), CURLOPT_HEADERDATA, &m_cookies);
+    }
+
+    // Returns the status (0 on a transport failure); cookies() holds what the answer set.
+    long request(const std::string& path, const std::string* form, const std::string& cookie) {
+        m_cookies.clear();
+        m_bytes = 0;
+        curl_easy_setopt(m_curl.get(), CURLOPT_URL, (m_base + path).c_str());
+        std::unique_ptr<curl_slist, ListFree> headers;
+        if (!cookie.empty()) headers.reset(curl_slist_append(nullptr, ("COOKIE: " + cookie).c_str()));
+        curl_easy_setopt(m_curl.get(), CURLOPT_HTTPHEADER, headers.get());
+        if (form) {
+            curl_easy_setopt(m_curl.get(), CURLOPT_POSTFIELDS, form->c_str());
+        } else {
+            curl_easy_setopt(m_curl.get(), CURLOPT_HTTPGET, 1L);
+        }
+        if (curl_easy_perform(m_curl.get()) != CURLE_OK) return 0;
+        long status = 0;
+        curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
+    std::string cookie(const std::string& name) const {
+        for (const auto& [key, value] : m_cookies)
+            if (key == name) return value;
+        return {};
+    }
+    std::size_t bytes() const { return m_bytes; }
+
+private:
+    std::string m_base;
+    std::unique_ptr<CURL, CurlFree> m_curl;
+    std::vector<std::pair<std::string, std::string>> m_cookies;
+    std::size_t m_bytes { 0 };
+};
+
+struct Tally {
+    std::mutex mutex;
+    std::vector<double> latencies_ms;
+    std::atomic<long> errors { 0 };
+    std::atomic<long> bytes { 0 };
+
+    void add(const std::vector<double>& mine) {
+        std::lock_guard lock(mutex);
+        latencies_ms.insert(latencies_ms.end(), mine.begin(), mine.end());
+    }
+    double p99() {
+        if (latencies_ms.empty()) return 0;
+        std::ranges::sort(latencies_ms);
+        return latencies_ms[static_cast<std::size_t>(static_cast<double>(latencies_ms.size() - 1) * 0.99)];
+    }
+};
+
+template <class Body>
+void run_clients(int clients, double seconds, Tally& tally, Body body) {
+    const auto end = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            std::vector<double> mine;
+            auto timed = [&](auto&& call) {
+                const auto start = Steady::now();
+                const bool ok = call();
+                mine.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+                if (!ok) ++tally.errors;
+            };
+            body(i, end, timed);
+            tally.add(mine);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+std::string random_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    randombytes_buf(bytes.data(), bytes.size());
+    return bytes;
+}
+
+double option(int argc, char** argv, const std::string& name, double fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] == name) return std::stod(argv[i + 1]);
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = option(argc, argv, "--seconds", 20);
+    const double baseline_seconds = option(argc, argv, "--baseline-seconds", 5);
+    const int clients = static_cast<int>(option(argc, argv, "--clients", 50));
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    const fs::path data = fs::temp_directory_path() / ("ombrelux-server-load-" + std::to_string(std::random_device{}()));
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{data};
+    SystemClock clock;
+    AuthPolicy policy;
+    auto backend = Backend::open(data, clock, policy);
+    auto tls = ensure_tls_files(data);
+    auto secrets = Secrets::load(fs::path(OMBRELUX_SOURCE_RESOURCES) / "secrets.toml");
+    if (!backend || !tls || !secrets) {
+        std::cerr << "set-up failed\n";
+        return 1;
+    }
+    // A project of three views with 1024-pixel-sized JPEG-like faces of about 200 KB each.
+    std::vector<ViewFaces> views(3);
+    for (ViewFaces& view : views) {
+        for (std::string& face : view.faces) face = random_bytes(200 * 1024);
+        view.extension = ".jpg";
+    }
+    auto user = (*backend)->users().add("load", "load password");
+    auto project = (*backend)->projects().create(user->id, "Load Test", views);
+    auto key = (*backend)->admin_key();
+    auto service = WebService::bind(**backend, *secrets, *tls, "127.0.0.1", 0, *key);
+    if (!user || !project || !service) {
+        std::cerr << "server set-up failed\n";
+        return 1;
+    }
+    std::thread serving([&] { (*service)->run(); });
+    const std::string base = "https://127.0.0.1:" + std::to_string((*service)->port());
+    std::vector<std::string> archive_paths;
+    for (const ViewRecord& view : project->views)
+        archive_paths.push_back("/floor_plan/" + std::to_string(project->id) + "/" + std::to_string(view.id));
+    const std::string archive_bytes = [&] {
+        std::ifstream in(data / "archives" / (std::to_string(project->views[0].id) + ".zip"), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }();
+
+    // The bare library: the same archive bytes from memory, no sign-in, no database.
+    httplib::SSLServer plain(tls->certificate.c_str(), tls->private_key.c_str());
+    plain.new_task_queue = [] { return new httplib::ThreadPool(96); };
+    plain.Get("/archive", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(archive_bytes, "application/zip");
+    });
+    const int plain_port = plain.bind_to_any_port("127.0.0.1");
+    std::thread plain_serving([&] { plain.listen_after_bind(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const std::string password_form = "username=load&password=load%20password";
+    const std::string token_form = "null=null";
+
+    // Archive downloads only, on both servers, for the ratio; one session shared by all clients.
+    std::string shared_cookie;
+    {
+        LoadClient client(base, tls->authority);
+        client.request("/login", &password_form, "");
+        shared_cookie = "JSESSIONID=" + client.cookie("JSESSIONID");
+    }
+    auto archive_rate = [&](const std::string& url_base, bool signed_in, double duration) {
+        Tally tally;
+        std::atomic<long> count { 0 };
+        const auto start = Steady::now();
+        run_clients(clients, duration, tally, [&](int, Steady::time_point end, auto& timed) {
+            LoadClient client(url_base, tls->authority);
+            const std::string cookie = signed_in ? shared_cookie : std::string();
+            for (std::size_t n = 0; Steady::now() < end; ++n) {
+                timed([&] { return client.request(signed_in ? archive_paths[n % 3] : "/archive", nullptr, cookie) == 200; });
+                ++count;
+            }
+        });
+        const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+        return static_cast<double>(count) / elapsed;
+    };
+    const double plain_rps = archive_rate("https://127.0.0.1:" + std::to_string(plain_port), false, baseline_seconds);
+    const double archive_rps = archive_rate(base, true, baseline_seconds);
+
+    // The mixed load: sign in with the password, then token sign-ins, lists and archives.
+    // Every client signs in with the password once before the clock starts, as a device does
+    // once; in the run, one request in fifty is another password sign-in.
+    Tally tally;
+    std::atomic<long> requests { 0 };
+    std::vector<std::unique_ptr<LoadClient>> load_clients;
+    std::vector<std::pair<std::string, std::string>> credentials(static_cast<std::size_t>(clients));
+    for (int i = 0; i < clients; ++i) load_clients.push_back(std::make_unique<LoadClient>(base, tls->authority));
+    {
+        std::vector<std::thread> signing;
+        for (int i = 0; i < clients; ++i)
+            signing.emplace_back([&, i] {
+                LoadClient& client = *load_clients[static_cast<std::size_t>(i)];
+                if (client.request("/login", &password_form, "") != 200) ++tally.errors;
+                credentials[static_cast<std::size_t>(i)] = {client.cookie("QUORVEL"), client.cookie("JSESSIONID")};
+            });
+        for (std::thread& thread : signing) thread.join();
+    }
+    const auto start = Steady::now();
+    run_clients(clients, seconds, tally, [&](int i, Steady::time_point end, auto& timed) {
+        LoadClient& client = *load_clients[static_cast<std::size_t>(i)];
+        auto& [token, session] = credentials[static_cast<std::size_t>(i)];
+        auto password_sign_in = [&] {
+            const bool ok = client.request("/login", &password_form, "") == 200;
+            token = client.cookie("QUORVEL");
+            session = client.cookie("JSESSIONID");
+            return ok && !token.empty();
+        };
+        for (std::size_t n = 1; Steady::now() < end; ++n) {
+            if (n % 50 == 0) {
+                timed(password_sign_in);
+            } else if (n % 5 == 0) {
+                timed([&] {
+                    const bool ok = client.request("/login", &token_form, "QUORVEL=" + token) == 200;
+                    token = client.cookie("QUORVEL");
+                    session = client.cookie("JSESSIONID");
+                    return ok && !token.empty() && !session.empty();
+                });
+            } else if (n % 5 == 1) {
+                timed([&] { return client.request("/download_meta", nullptr, "JSESSIONID=" + session) == 200; });
+            } else {
+                timed([&] {
+                    const bool ok = client.request(archive_paths[n % 3], nullptr, "JSESSIONID=" + session) == 200;
+                    tally.bytes += static_cast<long>(client.bytes());
+                    return ok;
+                });
+            }
+            ++requests;
+        }
+    });
+    const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+    const double rps = static_cast<double>(requests) / elapsed;
+    const double p99 = tally.p99();
+
+    (*service)->stop();
+    plain.stop();
+    serving.join();
+    plain_serving.join();
+    std::printf("mixed load: %d clients, %.1f s, %ld requests, %.0f requests/s, p99 %.1f ms, %ld errors, %.0f MB/s of archives\n",
+                clients, elapsed, requests.load(), rps, p99, tally.errors.load(), static_cast<double>(tally.bytes) / elapsed / 1e6);
+    std::printf("archives only: server %.0f/s, bare cpp-httplib %.0f/s\n", archive_rps, plain_rps);
+    std::printf("BENCH server_load ratio=%.3f rps=%.0f p99_ms=%.1f errors=%ld clients=%d seconds=%.0f archive_rps=%.0f plain_archive_rps=%.0f\n",
+                archive_rps / plain_rps, rps, p99, tally.errors.load(), clients, seconds, archive_rps, plain_rps);
+    curl_global_cleanup();
+    return tally.errors.load() == 0 ? 0 : 1;
+}
