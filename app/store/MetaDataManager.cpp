@@ -125,10 +125,10 @@ MetaDataManager::MetaDataManager() : MetaDataManager(engine::Engine::current().d
 // ---- Metadata changes --------------------------------------------------------------------
 
 void MetaDataManager::append_meta_data_to_existing_project(const MetaDataNode& meta, file_type xml_type) {
-    std::optional<MetaDataFile> file = open_for_change(xml_type, true);
+    std::optional<MetaDataFile> file = open_for_change(xml_type, WhenMissing::log);
     if (!file) return;
     const std::string id = meta.get_project_id().value_or("");
-    pugi::xml_node project = last_project_with_id(file->root(), id);
+    pugi::xml_node project = meta.get_project_id() ? last_project_with_id(file->root(), id) : pugi::xml_node();
     if (!project) {
         engine::log_line("No project \"" + printable(id) + "\" in " + file->path() + " to add views to");
         return;
@@ -153,7 +153,7 @@ void MetaDataManager::append_meta_data_to_existing_project(const MetaDataNode& m
 }
 
 void MetaDataManager::remove_project_from_xml(const std::string& project_id, file_type type) {
-    std::optional<MetaDataFile> file = open_for_change(type, true);
+    std::optional<MetaDataFile> file = open_for_change(type, WhenMissing::log);
     if (!file) return;
     const pugi::xml_node project = last_project_with_id(file->root(), project_id);
     if (!project) return;
@@ -164,7 +164,7 @@ void MetaDataManager::remove_project_from_xml(const std::string& project_id, fil
 
 void MetaDataManager::remove_view_from_xml(const std::string& project_id, const std::string& view_id,
                                            file_type type) {
-    std::optional<MetaDataFile> file = open_for_change(type, true);
+    std::optional<MetaDataFile> file = open_for_change(type, WhenMissing::log);
     if (!file) return;
     pugi::xml_node project = last_project_with_id(file->root(), project_id);
     if (!project) return;
@@ -183,7 +183,7 @@ void MetaDataManager::remove_view_from_xml(const std::string& project_id, const 
 }
 
 void MetaDataManager::append_new_meta_data(const MetaDataNode& meta, file_type xml_type) {
-    std::optional<MetaDataFile> file = open_for_change(xml_type, false);
+    std::optional<MetaDataFile> file = open_for_change(xml_type, WhenMissing::stay_silent);
     if (!file) return;
     if (!meta.check_valid()) {
         engine::log_line("Not adding a project without id, name or view count to " + file->path());
@@ -203,7 +203,11 @@ void MetaDataManager::init_app_meta_data(file_type type) {
     const std::optional<std::string> path = get_xml_file_path(type);
     if (!path) return;
     std::error_code ec;
-    if (fs::exists(*path, ec) || ec) return;
+    if (fs::exists(*path, ec)) return;
+    if (ec) {
+        engine::log_line("cannot look for " + *path + ": " + ec.message());
+        return;
+    }
     if (auto created = MetaDataFile::create_empty(*path); !created) engine::log_line(created.error().message);
 }
 
@@ -474,12 +478,13 @@ void MetaDataManager::load_user_folder() {
 
 // ---- Private steps -----------------------------------------------------------------------
 
-std::optional<MetaDataFile> MetaDataManager::open_for_change(file_type type, bool log_missing) {
+std::optional<MetaDataFile> MetaDataManager::open_for_change(file_type type, WhenMissing when_missing) {
     const std::optional<std::string> path = get_xml_file_path(type);
     if (!path) return std::nullopt;
     auto file = MetaDataFile::open(*path);
     if (file) return std::move(*file);
-    if (log_missing || file.error().kind != MetaDataFileError::Kind::missing) engine::log_line(file.error().message);
+    const bool missing = file.error().kind == MetaDataFileError::Kind::missing;
+    if (!missing || when_missing == WhenMissing::log) engine::log_line(file.error().message);
     return std::nullopt;
 }
 

@@ -101,12 +101,18 @@ TEST_F(storeFiles, AppendToExistingGoesToTheLastEntryOfTheProject) {
 }
 
 TEST_F(storeFiles, AppendToAProjectThatIsNotThereChangesNothing) {
-    const std::string before = quorvel("<ProjectCount>1</ProjectCount>" + project_xml("Hall", "17", "0"));
-    write_text(samples_app_xml(), before);
-    engine::LogCapture capture;
-    store.append_meta_data_to_existing_project(node("18", "Other", 1, { { "a", "1" } }, { "1" }), samples);
-    EXPECT_EQ(read_text(samples_app_xml()), before);
-    EXPECT_EQ(capture.lines().size(), 1u);
+    const std::string before =
+        quorvel("<ProjectCount>2</ProjectCount>" + project_xml("Hall", "17", "0") + project_xml("Blank id", "", "0"));
+    app::MetaDataNode without_id = node("x", "Other", 1, { { "a", "1" } }, { "1" });
+    without_id.set_project_id(std::nullopt);
+    for (const app::MetaDataNode& absent : { node("18", "Other", 1, { { "a", "1" } }, { "1" }), without_id }) {
+        SCOPED_TRACE(absent.get_project_id().value_or("no id"));
+        write_text(samples_app_xml(), before);
+        engine::LogCapture capture;
+        store.append_meta_data_to_existing_project(absent, samples);
+        EXPECT_EQ(read_text(samples_app_xml()), before);
+        EXPECT_EQ(capture.lines().size(), 1u);
+    }
 }
 
 // ---- Removing -----------------------------------------------------------------------------
