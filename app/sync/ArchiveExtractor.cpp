@@ -5,6 +5,7 @@
 #include "app/sync/ZipArchive.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -62,31 +63,6 @@ std::optional<fs::path> relative_target(std::string_view name) {
     }
 }
 
-// A private folder below the staging root, removed with everything in it when this goes.
-class StagingFolder {
-public:
-    static std::expected<StagingFolder, ExtractError> create(const fs::path& root) {
-        std::error_code ec;
-        fs::create_directories(root, ec);
-        if (ec) return std::unexpected(ExtractError { "cannot create " + root.string() + ": " + ec.message() });
-        std::string pattern = (root / "XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return std::unexpected(ExtractError { system_error("cannot create", pattern, errno) });
-        return StagingFolder(root, pattern);
-    }
-    StagingFolder(StagingFolder&& other) noexcept
-        : m_root(std::move(other.m_root)), m_path(std::exchange(other.m_path, {})) {}
-    StagingFolder& operator=(StagingFolder&&) = delete;
-    ~StagingFolder() {
-        if (!m_path.empty()) (void)remove_tree(m_path, m_root);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    StagingFolder(fs::path root, fs::path path) : m_root(std::move(root)), m_path(std::move(path)) {}
-    fs::path m_root;
-    fs::path m_path;
-};
-
 class OutputFile {
 public:
     explicit OutputFile(const fs::path& path)
@@ -126,10 +102,22 @@ std::optional<ExtractError> check_limits(const ZipArchive& archive, const Extrac
     return std::nullopt;
 }
 
-std::expected<void, ExtractError> write_entry(const ZipArchive& archive, const ZipEntry& entry, const fs::path& target) {
+// Folders already made in the staging folder for this archive, so that each is made once.
+using MadeFolders = std::vector<fs::path>;
+
+std::expected<void, ExtractError> make_parent(const fs::path& target, MadeFolders& made) {
+    fs::path parent = target.parent_path();
+    if (std::find(made.begin(), made.end(), parent) != made.end()) return {};
     std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    if (ec) return std::unexpected(ExtractError { "cannot create " + target.parent_path().string() + ": " + ec.message() });
+    fs::create_directories(parent, ec);
+    if (ec) return std::unexpected(ExtractError { "cannot create " + parent.string() + ": " + ec.message() });
+    made.push_back(parent);
+    return {};
+}
+
+std::expected<void, ExtractError> write_entry(const ZipArchive& archive, const ZipEntry& entry, const fs::path& target,
+                                              MadeFolders& made) {
+    if (auto parent = make_parent(target, made); !parent) return parent;
     OutputFile file(target);
     if (!file.is_open()) return std::unexpected(ExtractError { system_error("cannot create", target, errno) });
     int write_error = 0;
@@ -146,6 +134,7 @@ std::expected<void, ExtractError> write_entry(const ZipArchive& archive, const Z
 
 // Writes every file entry into the staging folder, in archive order.
 std::expected<void, ExtractError> write_entries(const ZipArchive& archive, const fs::path& staging) {
+    MadeFolders made { staging };
     for (const ZipEntry& entry : archive.entries()) {
         if (entry.is_directory) {
             engine::log_line("Skipping:" + printable(entry.name));
@@ -161,7 +150,7 @@ std::expected<void, ExtractError> write_entries(const ZipArchive& archive, const
             engine::log_line("Skipping unsafe entry: " + printable(entry.name));
             continue;
         }
-        if (auto written = write_entry(archive, entry, staging / *relative); !written) return written;
+        if (auto written = write_entry(archive, entry, staging / *relative, made); !written) return written;
     }
     return {};
 }
@@ -206,6 +195,40 @@ std::expected<std::vector<std::string>, ExtractError> install_items(const fs::pa
 ArchiveExtractor::ArchiveExtractor(fs::path staging_root, ExtractLimits limits)
     : m_staging_root(std::move(staging_root)), m_limits(limits) {}
 
+ArchiveExtractor::~ArchiveExtractor() {
+    if (!m_staging.empty()) (void)remove_tree(m_staging, m_staging_root);
+}
+
+std::expected<fs::path, ExtractError> ArchiveExtractor::staging_folder() {
+    if (!m_staging.empty() && fs::is_directory(m_staging / "written")) return m_staging;
+    std::error_code ec;
+    fs::create_directories(m_staging_root, ec);
+    if (ec) return std::unexpected(ExtractError { "cannot create " + m_staging_root.string() + ": " + ec.message() });
+    std::string pattern = (m_staging_root / "XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return std::unexpected(ExtractError { system_error("cannot create", pattern, errno) });
+    fs::path written = fs::path(pattern) / "written";
+    if (::mkdir(written.c_str(), 0755) != 0) return std::unexpected(ExtractError { system_error("cannot create", written, errno) });
+    m_staging = pattern;
+    return m_staging;
+}
+
+// Whatever an archive left in the staging folder: a failed archive's entries, or the items it
+// replaced.
+void ArchiveExtractor::empty_staging_folder() const {
+    std::error_code ec;
+    std::vector<fs::path> items;
+    for (fs::directory_iterator it(m_staging, ec), end; !ec && it != end; it.increment(ec)) items.push_back(it->path());
+    for (const fs::path& item : items) {
+        if (item.filename() == "written") {
+            std::vector<fs::path> children;
+            for (fs::directory_iterator it(item, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+            for (const fs::path& child : children) (void)remove_tree(child, m_staging_root);
+            continue;
+        }
+        (void)remove_tree(item, m_staging_root);
+    }
+}
+
 std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(std::span<const std::byte> data,
                                                                              const fs::path& out_folder) {
     engine::log_line("Extracting Views");
@@ -214,15 +237,12 @@ std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(
         auto archive = ZipArchive::open_from_memory(data);
         if (!archive) return std::unexpected(ExtractError { "cannot open the archive: " + archive.error().message });
         if (auto refused = check_limits(*archive, m_limits)) return std::unexpected(*refused);
-        auto staging = StagingFolder::create(m_staging_root);
+        auto staging = staging_folder();
         if (!staging) return std::unexpected(staging.error());
-        fs::path written_folder = staging->path() / "written";
-        if (::mkdir(written_folder.c_str(), 0755) != 0)
-            return std::unexpected(ExtractError { system_error("cannot create", written_folder, errno) });
-        if (auto written = write_entries(*archive, written_folder); !written)
-            return std::unexpected(written.error());
-        return install_items(staging->path(), out_folder);
+        if (auto written = write_entries(*archive, *staging / "written"); !written) return std::unexpected(written.error());
+        return install_items(*staging, out_folder);
     }();
+    if (!m_staging.empty()) empty_staging_folder();
     if (!result) engine::log_line("ERROR:" + result.error().message);
     engine::log_line("Done");
     return result;

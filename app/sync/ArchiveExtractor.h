@@ -30,6 +30,10 @@ class ArchiveExtractor {
 public:
     // `staging_root` must lie on the file system of the project folders; it is created on use.
     explicit ArchiveExtractor(std::filesystem::path staging_root, ExtractLimits limits = {});
+    // Removes this extractor's staging folder.
+    ~ArchiveExtractor();
+    ArchiveExtractor(const ArchiveExtractor&) = delete;
+    ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
 
     // Extracts the archive held in `data` into `out_folder` (created when missing), logging
     // "Extracting Views", one line per entry and "Done". Entries with an unsafe name and symlink
@@ -39,14 +43,20 @@ public:
     [[nodiscard]] std::expected<std::vector<std::string>, ExtractError> extract(std::span<const std::byte> data,
                                                                              const std::filesystem::path& out_folder);
 
-    // Deletes what an interrupted run left in the staging folder.
+    // Deletes what an interrupted run left below the staging root (call before the first extract).
     void clear_staging() const;
 
     const ExtractLimits& limits() const { return m_limits; }
     void set_limits(ExtractLimits limits) { m_limits = limits; }
 
 private:
+    // This extractor's own folder below the staging root, made on first use and kept empty
+    // between archives (creating and removing folders costs more than writing a view).
+    std::expected<std::filesystem::path, ExtractError> staging_folder();
+    void empty_staging_folder() const;
+
     std::filesystem::path m_staging_root;
+    std::filesystem::path m_staging;
     ExtractLimits m_limits;
 };
 

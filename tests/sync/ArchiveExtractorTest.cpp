@@ -42,11 +42,18 @@ struct Sandbox {
     fs::path project { data / "samples" / "project_1" };
     Sandbox() { fs::create_directories(data); }
     ~Sandbox() { fs::remove_all(dir); }
-    // Everything in the sandbox except the (empty) staging root.
+    // Everything in the sandbox except the staging folders.
     Tree tree() const {
         Tree all = testing::snapshot(dir);
-        all.erase("data/.sync-staging/");
+        std::erase_if(all, [](const auto& item) { return item.first.starts_with("data/.sync-staging/"); });
         return all;
+    }
+    // Files (not folders) an extraction left in staging.
+    std::vector<std::string> staged_files() const {
+        std::vector<std::string> files;
+        for (const auto& [path, content] : testing::snapshot(staging))
+            if (!path.ends_with('/')) files.push_back(path);
+        return files;
     }
 };
 
@@ -65,6 +72,14 @@ std::string corrupt_face(std::string archive) {
     return archive;
 }
 
+std::string corrupt_deflated_face(std::string archive) {
+    // The first copy of the name is in the local header; the compressed data follows it.
+    std::string name = "VIEW_4/face3.jpg";
+    auto at = archive.find(name) + name.size() + 8;
+    archive[at] ^= 0x55;
+    return archive;
+}
+
 std::vector<Case> cases() {
     std::string valid = testing::build_zip(testing::view_items("4"));
     return {
@@ -75,6 +90,8 @@ std::vector<Case> cases() {
         { "Truncated", valid.substr(0, valid.size() / 2), {}, false, nothing_installed() },
         { "TruncatedCentralDirectory", valid.substr(0, valid.size() - 30), {}, false, nothing_installed() },
         { "CorruptEntry", corrupt_face(valid), {}, false, nothing_installed() },
+        { "CorruptDeflatedEntry", corrupt_deflated_face(testing::build_zip(testing::view_items("4", "", true))), {}, false,
+          nothing_installed() },
         { "TraversalNamesLeftOut",
           testing::build_zip(with(testing::view_items("4"),
                                   { { .name = "../evil.jpg", .content = "x" },
@@ -126,7 +143,7 @@ TEST_P(ExtractCase, InstallsWholeViewsOrNothing) {
         tree.erase("data/samples/project_1/");
     }
     EXPECT_EQ(tree, c.expected);
-    EXPECT_TRUE(testing::snapshot(box.staging).empty()) << "staging left behind";
+    EXPECT_EQ(box.staged_files(), std::vector<std::string> {}) << "staging left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ExtractCase, ::testing::ValuesIn(cases()),
@@ -180,7 +197,21 @@ TEST(ArchiveExtractor, ViewFetchedAgainReplacesTheOldFolderWhole) {
     expected["data/samples/project_1/VIEW_5/"] = "";
     expected["data/samples/project_1/VIEW_5/face0.jpg"] = "neighbour";
     EXPECT_EQ(box.tree(), expected);
-    EXPECT_TRUE(testing::snapshot(box.staging).empty());
+    EXPECT_EQ(box.staged_files(), std::vector<std::string> {});
+}
+
+TEST(ArchiveExtractor, StagingFolderGoesWithTheExtractor) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    {
+        ArchiveExtractor extractor(box.staging);
+        ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4"))), box.project));
+        EXPECT_FALSE(extractor.extract(testing::as_bytes("not a zip"), box.project));
+        ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("5"))), box.project));
+    }
+    EXPECT_EQ(testing::snapshot(box.staging), Tree {});
+    EXPECT_TRUE(fs::exists(box.project / "VIEW_4" / "face5.jpg"));
+    EXPECT_TRUE(fs::exists(box.project / "VIEW_5" / "face5.jpg"));
 }
 
 TEST(ArchiveExtractor, ClearStagingRemovesWhatAnInterruptedRunLeft) {
