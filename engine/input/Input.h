@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,10 +63,13 @@ public:
     void inject_key(std::string_view name);
     void inject_text(std::string_view utf8);
     void inject_gyro(float pitch_degrees, float yaw_degrees, float roll_degrees);
+    // Key names a script may use besides SDL's ("back" is Escape).
+    static std::string key_name_from_script(std::string_view name);
 
 private:
     struct Impl;
-    Impl* m_impl { nullptr };
+    void rebuild_frame();
+    std::unique_ptr<Impl> m_impl;
     std::vector<Touch> m_touches;
     std::string m_text;
     std::optional<glm::quat> m_gyro;

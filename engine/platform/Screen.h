@@ -24,12 +24,17 @@ public:
     int height() const { return m_height; }
     bool is_landscape() const { return m_width > m_height; }
     ScreenOrientation orientation() const { return m_orientation; }
+    // The orientation the screen is in now, never AutoRotation: under automatic rotation the
+    // last fixed one (or the one rotation turned to).
+    ScreenOrientation device_orientation() const { return m_device; }
     const AutoRotation& auto_rotation() const { return m_auto; }
 
     // Sets the orientation; a fixed one reshapes the screen to the matching size.
-    // AutoRotation keeps the current shape (the desktop never turns by itself).
+    // AutoRotation keeps the current shape (the desktop never turns by itself) unless the
+    // current orientation is not allowed by the flags; it then turns to the first allowed one
+    // (portrait, landscape-left, landscape-right, portrait-upside-down).
     void set_orientation(ScreenOrientation orientation);
-    void set_auto_rotation(AutoRotation flags) { m_auto = flags; }
+    void set_auto_rotation(AutoRotation flags);
 
     // Sizes of the two shapes (scaled to fit the display by the window).
     void set_shape_sizes(int portrait_w, int portrait_h);
@@ -40,12 +45,14 @@ public:
 
 private:
     void reshape(bool landscape);
+    void turn_to_allowed();
 
     int m_portrait_w { 540 };
     int m_portrait_h { 960 };
     int m_width { 540 };
     int m_height { 960 };
     ScreenOrientation m_orientation { ScreenOrientation::Portrait };
+    ScreenOrientation m_device { ScreenOrientation::Portrait };
     AutoRotation m_auto;
     std::function<void(int, int)> m_listener;
 };

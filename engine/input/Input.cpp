@@ -1,0 +1,209 @@
+#include "engine/input/Input.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <set>
+
+namespace engine {
+
+namespace {
+
+enum class PointerKind { Down, Move, Up, Cancel };
+
+struct PointerChange {
+    PointerKind kind;
+    glm::vec2 position;  // bottom-left pixels
+};
+
+struct SensorCloser {
+    void operator()(SDL_Sensor* sensor) const { SDL_SensorClose(sensor); }
+};
+
+} // namespace
+
+struct Input::Impl {
+    Engine& engine;
+    std::deque<PointerChange> pointer;
+    std::vector<std::string> keys_pressed;   // down events since the last frame
+    std::vector<std::string> keys_released;
+    std::set<std::string, std::less<>> down_this_frame;
+    std::set<std::string, std::less<>> held;
+    std::set<std::string, std::less<>> held_briefly;  // pressed and released within one frame
+    std::string text;
+    double last_change { 0.0 };
+    glm::vec2 last_position { 0.0f };
+    std::unique_ptr<SDL_Sensor, SensorCloser> gyro_sensor;
+    bool sensor_looked_for { false };
+    double last_sensor_time { -1.0 };
+
+    explicit Impl(Engine& e) : engine(e) {}
+    void look_for_gyro();
+
+    glm::vec2 to_bottom_left(glm::vec2 top_left) const {
+        return { top_left.x, static_cast<float>(engine.screen().height()) - top_left.y };
+    }
+};
+
+Input::Input(Engine& engine) : m_impl(std::make_unique<Impl>(engine)) {
+    engine.add_event_handler([this](const SDL_Event& event) {
+        Impl& impl = *m_impl;
+        switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                impl.pointer.push_back({ PointerKind::Down, impl.to_bottom_left({ float(event.button.x), float(event.button.y) }) });
+            break;
+        case SDL_MOUSEMOTION:
+            impl.pointer.push_back({ PointerKind::Move, impl.to_bottom_left({ float(event.motion.x), float(event.motion.y) }) });
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                impl.pointer.push_back({ PointerKind::Up, impl.to_bottom_left({ float(event.button.x), float(event.button.y) }) });
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl.pointer.push_back({ PointerKind::Cancel, impl.last_position });
+            break;
+        case SDL_KEYDOWN:
+            if (!event.key.repeat) impl.keys_pressed.emplace_back(SDL_GetKeyName(event.key.keysym.sym));
+            break;
+        case SDL_KEYUP: impl.keys_released.emplace_back(SDL_GetKeyName(event.key.keysym.sym)); break;
+        case SDL_TEXTINPUT: impl.text += event.text.text; break;
+        case SDL_SENSORUPDATE: {
+            if (!impl.gyro_sensor || event.sensor.which != SDL_SensorGetInstanceID(impl.gyro_sensor.get())) break;
+            // Angular velocity in radians per second about the device's x, y, z axes.
+            const double now = impl.engine.clock().now();
+            const double dt = impl.last_sensor_time < 0.0 ? 0.0 : now - impl.last_sensor_time;
+            impl.last_sensor_time = now;
+            const glm::vec3 omega(event.sensor.data[0], event.sensor.data[1], event.sensor.data[2]);
+            const glm::quat step = glm::angleAxis(float(glm::length(omega) * dt),
+                                                  glm::length(omega) > 0.0f ? glm::normalize(omega) : glm::vec3(0, 1, 0));
+            m_gyro = glm::normalize(m_gyro.value_or(glm::quat(1, 0, 0, 0)) * step);
+            break;
+        }
+        default: break;
+        }
+    });
+    engine.add_frame_hook(FramePhase::Input, [this] { rebuild_frame(); });
+}
+
+Input::~Input() = default;
+
+bool Input::key_down(std::string_view name) const { return m_impl->down_this_frame.contains(name); }
+
+bool Input::key_held(std::string_view name) const {
+    return m_impl->held.contains(name) || m_impl->held_briefly.contains(name);
+}
+
+void Input::inject_pointer_down(glm::vec2 top_left_px) {
+    m_impl->pointer.push_back({ PointerKind::Down, m_impl->to_bottom_left(top_left_px) });
+}
+void Input::inject_pointer_move(glm::vec2 top_left_px) {
+    m_impl->pointer.push_back({ PointerKind::Move, m_impl->to_bottom_left(top_left_px) });
+}
+void Input::inject_pointer_up(glm::vec2 top_left_px) {
+    m_impl->pointer.push_back({ PointerKind::Up, m_impl->to_bottom_left(top_left_px) });
+}
+void Input::inject_key(std::string_view name) { m_impl->keys_pressed.emplace_back(key_name_from_script(name)); }
+void Input::inject_text(std::string_view utf8) { m_impl->text += utf8; }
+
+void Input::inject_gyro(float pitch_degrees, float yaw_degrees, float roll_degrees) {
+    m_gyro = euler_to_quat({ pitch_degrees, yaw_degrees, roll_degrees });
+}
+
+std::string Input::key_name_from_script(std::string_view name) {
+    if (name == "back") return "Escape";
+    return std::string(name);
+}
+
+void Input::rebuild_frame() {
+    Impl& impl = *m_impl;
+    const double now = impl.engine.time();
+    impl.look_for_gyro();
+
+    // Keys: downs of this frame; script keys are released on the frame after their press.
+    impl.down_this_frame.clear();
+    impl.held_briefly.clear();
+    for (const std::string& k : impl.keys_pressed) {
+        impl.down_this_frame.insert(k);
+        impl.held.insert(k);
+    }
+    for (const std::string& k : impl.keys_released) impl.held.erase(k);
+    // A press and release inside one frame still counts as held for that frame.
+    for (const std::string& k : impl.keys_pressed)
+        if (!impl.held.contains(k)) impl.held_briefly.insert(k);
+    impl.keys_pressed.clear();
+    impl.keys_released.clear();
+
+    m_text = std::move(impl.text);
+    impl.text.clear();
+
+    // Touch 0 from the pointer: one phase change per frame, so a press and release that arrive
+    // together still show Began one frame and Ended the next.
+    if (!m_touches.empty() && (m_touches[0].phase == TouchPhase::Ended || m_touches[0].phase == TouchPhase::Cancelled))
+        m_touches.clear();
+    const bool had_touch = !m_touches.empty();
+    const glm::vec2 before = had_touch ? m_touches[0].position : glm::vec2(0.0f);
+    bool changed_phase = false;
+    while (!impl.pointer.empty()) {
+        const PointerChange change = impl.pointer.front();
+        if (change.kind == PointerKind::Down) {
+            if (!m_touches.empty()) {
+                if (changed_phase) break;
+                impl.pointer.pop_front();  // a second press without a release: ignore it
+                continue;
+            }
+            Touch t;
+            t.finger_id = 0;
+            t.position = change.position;
+            t.phase = TouchPhase::Began;
+            t.delta_time = 0.0;
+            m_touches.push_back(t);
+            impl.last_change = now;
+            changed_phase = true;
+            impl.pointer.pop_front();
+            continue;
+        }
+        impl.pointer.pop_front();
+        if (m_touches.empty()) {
+            if (change.kind == PointerKind::Move) impl.last_position = change.position;
+            continue;
+        }
+        if (change.kind == PointerKind::Move) {
+            m_touches[0].position = change.position;
+            continue;
+        }
+        if (changed_phase) {  // release in the frame of the press: keep it for the next frame
+            impl.pointer.push_front(change);
+            break;
+        }
+        m_touches[0].position = change.position;
+        m_touches[0].phase = change.kind == PointerKind::Up ? TouchPhase::Ended : TouchPhase::Cancelled;
+        changed_phase = true;
+        break;
+    }
+    if (m_touches.empty()) return;
+    Touch& t = m_touches[0];
+    impl.last_position = t.position;
+    if (!had_touch) return;  // Began this frame: no delta yet
+    t.delta_position = t.position - before;
+    const bool moved = t.delta_position != glm::vec2(0.0f);
+    if (!changed_phase) t.phase = moved ? TouchPhase::Moved : TouchPhase::Stationary;
+    t.delta_time = now - impl.last_change;
+    if (moved || changed_phase) impl.last_change = now;
+}
+
+void Input::Impl::look_for_gyro() {
+    // The window starts SDL's sensor subsystem (when it does); look once it is up.
+    if (sensor_looked_for || !SDL_WasInit(SDL_INIT_SENSOR)) return;
+    sensor_looked_for = true;
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_GYRO) continue;
+        gyro_sensor.reset(SDL_SensorOpen(i));
+        if (gyro_sensor) return;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,17 @@
+#include "engine/ui/UiServices.h"
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Fonts.h"
+
+namespace engine::ui {
+
+void attach_input_and_ui(Engine& engine) {
+    auto input = std::make_shared<Input>(engine);
+    engine.set_service<Input>(input);
+    engine.set_service<EventSystem>(std::make_shared<EventSystem>(engine, *input));
+    engine.set_service<Fonts>(std::make_shared<Fonts>(engine));
+}
+
+} // namespace engine::ui
