@@ -1,0 +1,503 @@
+// The one file that speaks SDL video, OpenGL and the ImGui backends.
+#include "engine/gfx/GlRenderer.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Camera.h"
+#include "engine/gfx/CubeFaces.h"
+#include "engine/gfx/Material.h"
+#include "engine/gfx/Reticle.h"
+#include "engine/gfx/SdlShell.h"
+#include "engine/platform/Files.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace engine::gfx {
+
+namespace {
+
+// ---- Owners of SDL and GL resources ---------------------------------------------------------
+struct SdlVideo {
+    bool ok { SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 };
+    ~SdlVideo() {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct ContextDeleter {
+    void operator()(void* c) const { SDL_GL_DeleteContext(c); }
+};
+
+// A GL object name and the call that deletes it. Move-only.
+class GlName {
+public:
+    using Deleter = void (*)(GLuint);
+    GlName() = default;
+    GlName(GLuint name, Deleter deleter) : m_name(name), m_deleter(deleter) {}
+    GlName(GlName&& o) noexcept : m_name(std::exchange(o.m_name, 0)), m_deleter(o.m_deleter) {}
+    GlName& operator=(GlName&& o) noexcept {
+        if (this != &o) {
+            reset();
+            m_name = std::exchange(o.m_name, 0);
+            m_deleter = o.m_deleter;
+        }
+        return *this;
+    }
+    ~GlName() { reset(); }
+    GLuint get() const { return m_name; }
+    void forget() { m_name = 0; }
+    void reset() {
+        if (m_name && m_deleter) m_deleter(m_name);
+        m_name = 0;
+    }
+
+private:
+    GLuint m_name { 0 };
+    Deleter m_deleter { nullptr };
+};
+
+GlName make_buffer() {
+    GLuint n = 0;
+    glGenBuffers(1, &n);
+    return { n, [](GLuint x) { glDeleteBuffers(1, &x); } };
+}
+GlName make_vertex_array() {
+    GLuint n = 0;
+    glGenVertexArrays(1, &n);
+    return { n, [](GLuint x) { glDeleteVertexArrays(1, &x); } };
+}
+GlName make_texture_name() {
+    GLuint n = 0;
+    glGenTextures(1, &n);
+    return { n, [](GLuint x) { glDeleteTextures(1, &x); } };
+}
+GlName make_framebuffer() {
+    GLuint n = 0;
+    glGenFramebuffers(1, &n);
+    return { n, [](GLuint x) { glDeleteFramebuffers(1, &x); } };
+}
+
+// A texture's GL copy; deletes its name only while the context still exists.
+class GlTexture final : public CountedGpuTexture {
+public:
+    GlTexture(std::shared_ptr<int> counter, std::shared_ptr<bool> context_alive)
+        : CountedGpuTexture(std::move(counter)), m_alive(std::move(context_alive)), m_name(make_texture_name()) {}
+    ~GlTexture() override {
+        if (!*m_alive) m_name.forget();  // the context is gone, and its names with it
+    }
+    GLuint name() const { return m_name.get(); }
+
+private:
+    std::shared_ptr<bool> m_alive;
+    GlName m_name;
+};
+
+// ---- Shaders ----------------------------------------------------------------------------
+constexpr const char* textured_vs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+uniform mat4 u_matrix;
+out vec2 v_uv;
+void main() { v_uv = a_uv; gl_Position = u_matrix * vec4(a_pos, 1.0); }
+)";
+constexpr const char* textured_fs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_tex;
+out vec4 o_colour;
+void main() { o_colour = vec4(texture(u_tex, v_uv).rgb, 1.0); }
+)";
+constexpr const char* colour_vs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_matrix;
+void main() { gl_Position = u_matrix * vec4(a_pos, 1.0); }
+)";
+constexpr const char* colour_fs = R"(#version 330 core
+uniform vec4 u_colour;
+out vec4 o_colour;
+void main() { o_colour = u_colour; }
+)";
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = log;
+    }
+    return shader;
+}
+
+std::expected<GlName, std::string> make_program(const char* vs, const char* fs) {
+    std::string error;
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    GlName name(program, [](GLuint x) { glDeleteProgram(x); });
+    if (!ok || !error.empty()) return std::unexpected("shader program failed: " + error);
+    return name;
+}
+
+struct Vertex {
+    glm::vec3 pos;
+    glm::vec2 uv;
+};
+
+// The cube's 36 vertices, six per side in cube_side_frames order; uv (0, 0) is the image's
+// first row, which is what the texture upload puts at t = 0.
+std::vector<Vertex> skybox_vertices() {
+    std::vector<Vertex> out;
+    for (const CubeSideFrame& f : cube_side_frames) {
+        auto corner = [&](float u, float v) { return Vertex { cube_face_direction(f, u, v), { u, v } }; };
+        const Vertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+        for (const Vertex& x : { a, b, c, a, c, d }) out.push_back(x);
+    }
+    return out;
+}
+
+void bind_vertex_layout() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+}
+
+glm::mat4 rotation_only(glm::mat4 view) {
+    view[3] = glm::vec4(0, 0, 0, 1);
+    return view;
+}
+
+} // namespace
+
+// ---- State ----------------------------------------------------------------------------------
+struct GlRenderer::Impl {
+    SdlVideo video;
+    std::unique_ptr<SDL_Window, WindowDeleter> window;
+    std::unique_ptr<void, ContextDeleter> context;
+    std::shared_ptr<bool> context_alive { std::make_shared<bool>(true) };
+    bool imgui_backends { false };
+    bool fit_to_display { true };
+    GlName textured_program, colour_program;
+    GlName sky_vao, sky_vbo;
+    GlName reticle_vao, reticle_vbo;
+    GlName mesh_vao, mesh_vbo, mesh_ibo;
+    const StereoView* mesh_source { nullptr };
+    std::size_t mesh_index_count { 0 };
+    GlName eye_fbo, eye_colour;
+    int eye_w { 0 }, eye_h { 0 };
+    GlName placeholder;
+};
+
+GlRenderer::GlRenderer(Engine& engine) : Renderer(engine), m_impl(std::make_unique<Impl>()) {}
+
+GlRenderer::~GlRenderer() {
+    if (m_impl->imgui_backends) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+    }
+    *m_impl->context_alive = false;
+}
+
+namespace {
+// The window size for a screen shape: scaled down, keeping the shape, to fit the display.
+std::pair<int, int> fitted_size(int width, int height, bool fit) {
+    SDL_Rect bounds;
+    if (!fit || SDL_GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return { width, height };
+    const double scale = std::min({ 1.0, 0.95 * bounds.w / width, 0.95 * bounds.h / height });
+    return { std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale)) };
+}
+} // namespace
+
+std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine& engine, const std::string& title) {
+    auto renderer = std::make_shared<GlRenderer>(engine);
+    Impl& impl = *renderer->m_impl;
+    if (!impl.video.ok) return std::unexpected(std::string("cannot start SDL video: ") + SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    impl.fit_to_display = !(driver && std::strcmp(driver, "offscreen") == 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    auto [w, h] = fitted_size(engine.screen().width(), engine.screen().height(), impl.fit_to_display);
+    impl.window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE));
+    if (!impl.window) return std::unexpected(std::string("cannot open a window: ") + SDL_GetError());
+    impl.context.reset(SDL_GL_CreateContext(impl.window.get()));
+    if (!impl.context) return std::unexpected(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
+    SDL_GL_SetSwapInterval(1);
+    SDL_GetWindowSize(impl.window.get(), &w, &h);
+    engine.screen().set_size(w, h);
+
+    auto textured = make_program(textured_vs, textured_fs);
+    auto colour = make_program(colour_vs, colour_fs);
+    if (!textured) return std::unexpected(textured.error());
+    if (!colour) return std::unexpected(colour.error());
+    impl.textured_program = std::move(*textured);
+    impl.colour_program = std::move(*colour);
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    renderer->m_max_texture_size = max_size > 0 ? max_size : 4096;
+
+    impl.sky_vao = make_vertex_array();
+    impl.sky_vbo = make_buffer();
+    glBindVertexArray(impl.sky_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.sky_vbo.get());
+    const auto cube = skybox_vertices();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cube.size() * sizeof(Vertex)), cube.data(), GL_STATIC_DRAW);
+    bind_vertex_layout();
+    impl.reticle_vao = make_vertex_array();
+    impl.reticle_vbo = make_buffer();
+    glBindVertexArray(impl.reticle_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.reticle_vbo.get());
+    bind_vertex_layout();
+    glBindVertexArray(0);
+
+    impl.imgui_backends = ImGui_ImplSDL2_InitForOpenGL(impl.window.get(), impl.context.get()) &&
+                          ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!impl.imgui_backends) return std::unexpected(std::string("cannot start the GUI backends"));
+
+    const Uint32 window_id = SDL_GetWindowID(impl.window.get());
+    GlRenderer* self = renderer.get();
+    engine.screen().set_listener([self](int width, int height) {
+        auto [fw, fh] = fitted_size(width, height, self->m_impl->fit_to_display);
+        SDL_SetWindowSize(self->m_impl->window.get(), fw, fh);
+        int aw = fw, ah = fh;
+        SDL_GetWindowSize(self->m_impl->window.get(), &aw, &ah);
+        self->m_engine.screen().set_size(aw, ah);
+    });
+    engine.set_shell(std::make_unique<SdlShell>(window_id));
+    return renderer;
+}
+
+// ---- Frame ----------------------------------------------------------------------------------
+void GlRenderer::pump_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        m_engine.dispatch_event(event);
+        if (event.type == SDL_QUIT) m_engine.quit();
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            m_engine.screen().set_size(event.window.data1, event.window.data2);
+    }
+}
+
+void GlRenderer::render_frame() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_impl->window.get(), &width, &height);
+    draw_views(width, height);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    m_imgui.run_gui_frame(m_engine, false);
+    glViewport(0, 0, width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (auto path = take_screenshot_request()) write_screenshot(*path, width, height);
+    SDL_GL_SwapWindow(m_impl->window.get());
+}
+
+void GlRenderer::draw_views(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::shared_ptr<Material> sky = skybox();
+    if (sky) upload_material(*sky);
+    Camera* camera = find_camera();
+    if (!camera || width <= 0 || height <= 0) return;
+    if (stereo()) {
+        draw_stereo(*camera, sky.get(), width, height);
+        return;
+    }
+    draw_eye(*camera, sky.get(), 0, 0, width, height, camera->field_of_view, glm::vec3(0.0f));
+}
+
+void GlRenderer::draw_eye(const Camera& camera, const Material* sky, int x, int y, int width, int height,
+                          float vertical_fov, glm::vec3 eye_offset) {
+    glViewport(x, y, width, height);
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const glm::mat4 proj = perspective_lh(vertical_fov, aspect, camera.near_plane, camera.far_plane);
+    const glm::quat rotation = camera.transform().rotation();
+    const glm::vec3 position = camera.transform().position() + rotation * eye_offset;
+    const glm::mat4 view = view_matrix_for(rotation, position);
+    Impl& impl = *m_impl;
+    if (sky) {
+        glUseProgram(impl.textured_program.get());
+        const glm::mat4 m = proj * rotation_only(view);
+        glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &m[0][0]);
+        glUniform1i(glGetUniformLocation(impl.textured_program.get(), "u_tex"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(impl.sky_vao.get());
+        for (std::size_t i = 0; i < cube_side_frames.size(); ++i) {
+            auto texture = sky->get_texture(cube_side_frames[i].slot);
+            auto* gl = texture ? dynamic_cast<GlTexture*>(texture->gpu()) : nullptr;
+            if (!gl) continue;
+            glBindTexture(GL_TEXTURE_2D, gl->name());
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), 6);
+        }
+    }
+    Scene* scene = m_engine.scenes().active();
+    if (!scene) return;
+    std::vector<Vertex> ring;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(impl.colour_program.get());
+    const glm::mat4 m = proj * view;
+    glUniformMatrix4fv(glGetUniformLocation(impl.colour_program.get(), "u_matrix"), 1, GL_FALSE, &m[0][0]);
+    glBindVertexArray(impl.reticle_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.reticle_vbo.get());
+    for (Reticle* reticle : scene->find_components<Reticle>()) {
+        if (!reticle->is_active_and_enabled()) continue;
+        ring.clear();
+        const glm::vec3 c = reticle->transform().position();
+        const glm::vec3 right = rotation * glm::vec3(1, 0, 0), up = rotation * glm::vec3(0, 1, 0);
+        constexpr int segments = 32;
+        for (int s = 0; s <= segments; ++s) {
+            const float a = 6.2831853f * static_cast<float>(s) / segments;
+            const glm::vec3 dir = std::cos(a) * right + std::sin(a) * up;
+            ring.push_back({ c + dir * reticle->outer_radius, {} });
+            ring.push_back({ c + dir * reticle->inner_radius, {} });
+        }
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ring.size() * sizeof(Vertex)), ring.data(), GL_STREAM_DRAW);
+        glUniform4fv(glGetUniformLocation(impl.colour_program.get(), "u_colour"), 1, &reticle->colour[0]);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(ring.size()));
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int width, int height) {
+    const StereoView& view = *stereo();
+    const int eye_w = std::max(1, width / 2);
+    Impl& impl = *m_impl;
+    const bool corrected = !view.mesh.empty() && !view.indices.empty();
+    if (corrected && (impl.eye_w != eye_w || impl.eye_h != height || !impl.eye_fbo.get())) {
+        impl.eye_fbo = make_framebuffer();
+        impl.eye_colour = make_texture_name();
+        glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, eye_w, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, impl.eye_fbo.get());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, impl.eye_colour.get(), 0);
+        impl.eye_w = eye_w;
+        impl.eye_h = height;
+    }
+    if (corrected && impl.mesh_source != &view) {
+        impl.mesh_vao = make_vertex_array();
+        impl.mesh_vbo = make_buffer();
+        impl.mesh_ibo = make_buffer();
+        glBindVertexArray(impl.mesh_vao.get());
+        std::vector<Vertex> vertices;
+        for (const DistortionVertex& v : view.mesh) vertices.push_back({ { v.screen, 0.0f }, v.uv });
+        glBindBuffer(GL_ARRAY_BUFFER, impl.mesh_vbo.get());
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl.mesh_ibo.get());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(view.indices.size() * sizeof(std::uint32_t)),
+                     view.indices.data(), GL_STATIC_DRAW);
+        bind_vertex_layout();
+        glBindVertexArray(0);
+        impl.mesh_source = &view;
+        impl.mesh_index_count = view.indices.size();
+    }
+    const float eye_fov = 2.0f * view.fov_per_side;
+    for (int eye = 0; eye < 2; ++eye) {
+        const glm::vec3 offset((eye == 0 ? -0.5f : 0.5f) * view.eye_separation, 0.0f, 0.0f);
+        if (!corrected) {
+            draw_eye(camera, sky, eye * eye_w, 0, eye_w, height, eye_fov, offset);
+            continue;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, impl.eye_fbo.get());
+        glViewport(0, 0, eye_w, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_eye(camera, sky, 0, 0, eye_w, height, eye_fov, offset);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(eye * eye_w, 0, eye_w, height);
+        glUseProgram(impl.textured_program.get());
+        const glm::mat4 identity(1.0f);
+        glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &identity[0][0]);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
+        glBindVertexArray(impl.mesh_vao.get());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(impl.mesh_index_count), GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
+    }
+    glViewport(0, 0, width, height);
+}
+
+// ---- Textures, fonts, screenshots -----------------------------------------------------------
+void GlRenderer::upload(Texture& texture) {
+    if (!texture.pixels()) return;  // already uploaded and released: nothing new to send
+    auto gl = std::make_unique<GlTexture>(live_counter(), m_impl->context_alive);
+    glBindTexture(GL_TEXTURE_2D, gl->name());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texture.pixels());
+    const GLint wrap = texture.wrap_mode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    const GLint filter = texture.filter_mode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);  // no mipmaps: faces are seen near 1:1
+    texture.set_uploaded(std::move(gl));
+}
+
+void GlRenderer::finish() { glFinish(); }
+
+void GlRenderer::rebuild_fonts() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+void GlRenderer::write_screenshot(const std::filesystem::path& path, int width, int height) {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> top_down(rows.size());
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(top_down.data() + static_cast<std::size_t>(y) * stride,
+                    rows.data() + static_cast<std::size_t>(height - 1 - y) * stride, stride);
+        for (std::size_t x = 3; x < stride; x += 4) top_down[static_cast<std::size_t>(y) * stride + x] = 255;
+    }
+    auto png = encode_png(top_down.data(), width, height);
+    if (!png) {
+        log_line("Screenshot failed: " + png.error().message);
+        return;
+    }
+    if (auto written = write_file_atomic(path, *png); !written) {
+        log_line("Screenshot failed: " + written.error().message);
+        return;
+    }
+    log_line("Screenshot written: " + path.string());
+}
+
+} // namespace engine::gfx

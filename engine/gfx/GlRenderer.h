@@ -1,0 +1,46 @@
+#pragma once
+// The window renderer: an SDL2 window with a GL 3.3 core context, Dear ImGui's context and its
+// SDL2/OpenGL3 backends, and the event pump. Made by attach_renderer; lives with the engine.
+// The only file set that includes SDL, GL and the ImGui backends.
+
+#include "engine/gfx/ImGuiContextOwner.h"
+#include "engine/gfx/Renderer.h"
+
+#include <glm/glm.hpp>
+
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace engine::gfx {
+
+class GlRenderer final : public Renderer {
+public:
+    // Opens the window at the screen's size (scaled down to fit the display).
+    static std::expected<std::shared_ptr<GlRenderer>, std::string> open(Engine& engine, const std::string& title);
+    ~GlRenderer() override;
+
+    std::string_view name() const override { return "gl"; }
+    void pump_events() override;
+    void render_frame() override;
+    void rebuild_fonts() override;
+    void upload(Texture& texture) override;
+    int max_texture_size() const override { return m_max_texture_size; }
+    void finish() override;
+
+    struct Impl;
+    explicit GlRenderer(Engine& engine);  // use open()
+
+private:
+    void draw_views(int width, int height);
+    void draw_eye(const Camera& camera, const Material* sky, int x, int y, int width, int height,
+                  float vertical_fov, glm::vec3 eye_offset);
+    void draw_stereo(const Camera& camera, const Material* sky, int width, int height);
+    void write_screenshot(const std::filesystem::path& path, int width, int height);
+
+    std::unique_ptr<Impl> m_impl;
+    ImGuiContextOwner m_imgui;
+    int m_max_texture_size { 4096 };
+};
+
+} // namespace engine::gfx

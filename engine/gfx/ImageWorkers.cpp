@@ -1,0 +1,61 @@
+#include "engine/gfx/ImageWorkers.h"
+
+#include <algorithm>
+
+namespace engine::gfx {
+
+ImageWorkers::ImageWorkers(ImageSettings settings, unsigned threads) : m_settings(settings) {
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { work(); });
+}
+
+ImageWorkers::~ImageWorkers() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_threads.clear();  // joins
+}
+
+void ImageWorkers::limit_face_size(int renderer_max) {
+    if (renderer_max > 0) m_settings.max_face_size = std::min(m_settings.max_face_size, renderer_max);
+}
+
+std::future<void> ImageWorkers::submit(std::function<void()> job) {
+    std::packaged_task<void()> task(std::move(job));
+    std::future<void> done = task.get_future();
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(task));
+    }
+    m_wake.notify_one();
+    return done;
+}
+
+std::vector<std::expected<Image, ImageError>> ImageWorkers::decode_all(std::span<const std::string> files) {
+    std::vector<std::expected<Image, ImageError>> results(files.size(), std::unexpected(ImageError { "not decoded" }));
+    const DecodeOptions options = decode_options();
+    std::vector<std::future<void>> pending;
+    pending.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        pending.push_back(submit([&, i] { results[i] = decode_image(files[i], options); }));
+    for (auto& f : pending) f.get();
+    return results;
+}
+
+void ImageWorkers::work() {
+    for (;;) {
+        std::packaged_task<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping && m_jobs.empty()) return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+}
+
+} // namespace engine::gfx

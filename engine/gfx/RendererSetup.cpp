@@ -1,0 +1,30 @@
+#include "engine/gfx/RendererSetup.h"
+
+#include "engine/core/Engine.h"
+#include "engine/gfx/GlRenderer.h"
+#include "engine/gfx/NullRenderer.h"
+#include "engine/gfx/RenderSettings.h"
+
+namespace engine::gfx {
+
+std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, RendererOptions options) {
+    auto workers = std::make_shared<ImageWorkers>(options.images, options.decode_threads);
+    std::shared_ptr<Renderer> renderer;
+    if (options.headless) {
+        renderer = std::make_shared<NullRenderer>(engine);
+    } else {
+        auto window = GlRenderer::open(engine, options.title);
+        if (!window) return std::unexpected(RendererError { window.error() });
+        renderer = std::move(*window);
+    }
+    workers->limit_face_size(renderer->max_texture_size());
+    engine.set_service<ImageWorkers>(workers);
+    RenderSettings::of(engine);
+    engine.set_service<Renderer>(renderer);
+    Renderer* raw = renderer.get();
+    engine.add_frame_hook(FramePhase::Input, [raw] { raw->pump_events(); });
+    engine.add_frame_hook(FramePhase::Render, [raw] { raw->render_frame(); });
+    return raw;
+}
+
+} // namespace engine::gfx

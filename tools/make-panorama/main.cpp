@@ -1,0 +1,113 @@
+// make-panorama: sample views of a synthetic room for the viewer, the server and the tests.
+//   make-panorama view    --out DIR --id ID [options]       DIR/VIEW_<ID>/face0..face5.<ext>
+//   make-panorama archive --out FILE.zip --id ID [options]  a ZIP holding VIEW_<ID>/face0..5
+//   make-panorama project --out DIR --views N [--first-id K] [options]   DIR/VIEW_K .. VIEW_K+N-1
+// options: --size N (2048) --format jpg|png (jpg) --quality Q (85) --seed N (from the id) --label TEXT
+
+#include "PanoramaWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* usage =
+    "usage: make-panorama view --out DIR --id ID [--size N] [--format jpg|png] [--quality Q] [--seed N] [--label TEXT]\n"
+    "       make-panorama archive --out FILE.zip --id ID [same options]\n"
+    "       make-panorama project --out DIR --views N [--first-id K] [same options]\n";
+
+std::optional<long> to_number(const std::string& text) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+int fail(const std::string& message) {
+    std::cerr << "make-panorama: " << message << "\n" << usage;
+    return 2;
+}
+
+// A seed from the id when none is given, so that different views look different.
+std::uint32_t seed_for(const std::string& id) {
+    if (auto n = to_number(id); n && *n >= 0) return static_cast<std::uint32_t>(*n);
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : id) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::cout << usage;
+        return args.empty() ? 2 : 0;
+    }
+    const std::string command = args[0];
+    static const std::vector<std::string> known { "--out", "--id", "--size", "--format", "--quality", "--seed", "--label", "--views", "--first-id" };
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+        if (std::find(known.begin(), known.end(), args[i]) == known.end()) return fail("unknown option " + args[i]);
+        if (i + 1 >= args.size()) return fail(args[i] + " needs a value");
+        values[args[i]] = args[i + 1];
+    }
+    auto number = [&](const std::string& key, long fallback) -> std::optional<long> {
+        auto it = values.find(key);
+        return it == values.end() ? std::optional<long>(fallback) : to_number(it->second);
+    };
+
+    tools::PanoramaOptions options;
+    auto size = number("--size", 2048), quality = number("--quality", 85);
+    if (!size || *size < 1 || *size > 16384) return fail("--size must be a number from 1 to 16384");
+    if (!quality || *quality < 1 || *quality > 100) return fail("--quality must be a number from 1 to 100");
+    options.size = static_cast<int>(*size);
+    options.quality = static_cast<int>(*quality);
+    if (auto it = values.find("--format"); it != values.end()) {
+        if (it->second == "png") options.format = tools::FaceFormat::Png;
+        else if (it->second != "jpg") return fail("--format must be jpg or png");
+    }
+    if (auto it = values.find("--label"); it != values.end()) options.label = it->second;
+    std::optional<long> seed;
+    if (values.count("--seed")) {
+        seed = to_number(values["--seed"]);
+        if (!seed || *seed < 0) return fail("--seed must be a non-negative number");
+    }
+    if (!values.count("--out")) return fail("--out is required");
+    const std::filesystem::path out = values["--out"];
+
+    if (command == "view" || command == "archive") {
+        if (!values.count("--id")) return fail("--id is required");
+        const std::string id = values["--id"];
+        options.seed = seed ? static_cast<std::uint32_t>(*seed) : seed_for(id);
+        if (command == "view") {
+            auto written = tools::write_view(out, id, options);
+            if (!written) return fail(written.error().message);
+            std::cout << "wrote " << written->string() << "\n";
+            return 0;
+        }
+        auto written = tools::write_archive(out, id, options);
+        if (!written) return fail(written.error().message);
+        std::cout << "wrote " << out.string() << "\n";
+        return 0;
+    }
+    if (command == "project") {
+        auto views = number("--views", -1), first = number("--first-id", 1);
+        if (!views || *views < 1 || *views > 1000) return fail("--views must be a number from 1 to 1000");
+        if (!first || *first < 0) return fail("--first-id must be a non-negative number");
+        for (long i = 0; i < *views; ++i) {
+            const std::string id = std::to_string(*first + i);
+            options.seed = seed ? static_cast<std::uint32_t>(*seed + i) : seed_for(id);
+            auto written = tools::write_view(out, id, options);
+            if (!written) return fail(written.error().message);
+            std::cout << "wrote " << written->string() << " (" << (i + 1) << "/" << *views << ")\n" << std::flush;
+        }
+        return 0;
+    }
+    return fail("unknown command " + command);
+}
