@@ -73,8 +73,15 @@ std::expected<Lang::Section, LangError> Lang::parse(std::string_view xml, std::s
     std::unordered_set<std::string> seen;
     for (const pugi::xml_node& entry : element.children()) {
         if (entry.type() == pugi::node_pcdata && is_blank(entry.value())) continue;
-        if (entry.type() != pugi::node_element)
-            return fail(entry.offset_debug(), node_kind(entry.type()) + " inside " + std::string(language));
+        if (entry.type() != pugi::node_element) {
+            // Loose text is reported where its first visible character is.
+            std::ptrdiff_t at = entry.offset_debug();
+            if (entry.type() == pugi::node_pcdata) {
+                const std::string_view value = entry.value();
+                at += static_cast<std::ptrdiff_t>(std::min(value.size(), value.find_first_not_of(" \t\r\n")));
+            }
+            return fail(at, node_kind(entry.type()) + " inside " + std::string(language));
+        }
         std::string key = entry.attribute("name").value();
         if (!seen.insert(key).second)
             return fail(entry.offset_debug(), "duplicate key \"" + key + "\" in " + std::string(language));
