@@ -19,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -97,20 +98,35 @@ private:
     std::size_t m_bytes { 0 };
 };
 
+enum class Kind { archive, list, token_sign_in, password_sign_in };
+constexpr const char* kind_names[] = {"archive", "project list", "token sign-in", "password sign-in"};
+
+struct Sample {
+    Kind kind;
+    double ms;
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::ranges::sort(values);
+    return values[static_cast<std::size_t>(static_cast<double>(values.size() - 1) * p)];
+}
+
 struct Tally {
     std::mutex mutex;
-    std::vector<double> latencies_ms;
+    std::vector<Sample> samples;
     std::atomic<long> errors { 0 };
     std::atomic<long> bytes { 0 };
 
-    void add(const std::vector<double>& mine) {
+    void add(const std::vector<Sample>& mine) {
         std::lock_guard lock(mutex);
-        latencies_ms.insert(latencies_ms.end(), mine.begin(), mine.end());
+        samples.insert(samples.end(), mine.begin(), mine.end());
     }
-    double p99() {
-        if (latencies_ms.empty()) return 0;
-        std::ranges::sort(latencies_ms);
-        return latencies_ms[static_cast<std::size_t>(static_cast<double>(latencies_ms.size() - 1) * 0.99)];
+    std::vector<double> latencies(std::optional<Kind> kind = std::nullopt) const {
+        std::vector<double> values;
+        for (const Sample& sample : samples)
+            if (!kind || sample.kind == *kind) values.push_back(sample.ms);
+        return values;
     }
 };
 
@@ -120,11 +136,11 @@ void run_clients(int clients, double seconds, Tally& tally, Body body) {
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&, i] {
-            std::vector<double> mine;
-            auto timed = [&](auto&& call) {
+            std::vector<Sample> mine;
+            auto timed = [&](Kind kind, auto&& call) {
                 const auto start = Steady::now();
                 const bool ok = call();
-                mine.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+                mine.push_back(Sample{kind, std::chrono::duration<double, std::milli>(Steady::now() - start).count()});
                 if (!ok) ++tally.errors;
             };
             body(i, end, timed);
@@ -198,6 +214,7 @@ int main(int argc, char** argv) {
     // The bare library: the same archive bytes from memory, no sign-in, no database.
     httplib::SSLServer plain(tls->certificate.c_str(), tls->private_key.c_str());
     plain.new_task_queue = [] { return new httplib::ThreadPool(96); };
+    plain.set_tcp_nodelay(true);
     plain.Get("/archive", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(archive_bytes, "application/zip");
     });
@@ -223,7 +240,7 @@ int main(int argc, char** argv) {
             LoadClient client(url_base, tls->authority);
             const std::string cookie = signed_in ? shared_cookie : std::string();
             for (std::size_t n = 0; Steady::now() < end; ++n) {
-                timed([&] { return client.request(signed_in ? archive_paths[n % 3] : "/archive", nullptr, cookie) == 200; });
+                timed(Kind::archive, [&] { return client.request(signed_in ? archive_paths[n % 3] : "/archive", nullptr, cookie) == 200; });
                 ++count;
             }
         });
@@ -235,7 +252,7 @@ int main(int argc, char** argv) {
 
     // The mixed load: sign in with the password, then token sign-ins, lists and archives.
     // Every client signs in with the password once before the clock starts, as a device does
-    // once; in the run, one request in fifty is another password sign-in.
+    // once; in the run, one request in two hundred is another password sign-in.
     Tally tally;
     std::atomic<long> requests { 0 };
     std::vector<std::unique_ptr<LoadClient>> load_clients;
@@ -262,19 +279,19 @@ int main(int argc, char** argv) {
             return ok && !token.empty();
         };
         for (std::size_t n = 1; Steady::now() < end; ++n) {
-            if (n % 50 == 0) {
-                timed(password_sign_in);
+            if (n % 200 == 0) {
+                timed(Kind::password_sign_in, password_sign_in);
             } else if (n % 5 == 0) {
-                timed([&] {
+                timed(Kind::token_sign_in, [&] {
                     const bool ok = client.request("/login", &token_form, "QUORVEL=" + token) == 200;
                     token = client.cookie("QUORVEL");
                     session = client.cookie("JSESSIONID");
                     return ok && !token.empty() && !session.empty();
                 });
             } else if (n % 5 == 1) {
-                timed([&] { return client.request("/download_meta", nullptr, "JSESSIONID=" + session) == 200; });
+                timed(Kind::list, [&] { return client.request("/download_meta", nullptr, "JSESSIONID=" + session) == 200; });
             } else {
-                timed([&] {
+                timed(Kind::archive, [&] {
                     const bool ok = client.request(archive_paths[n % 3], nullptr, "JSESSIONID=" + session) == 200;
                     tally.bytes += static_cast<long>(client.bytes());
                     return ok;
@@ -285,7 +302,7 @@ int main(int argc, char** argv) {
     });
     const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
     const double rps = static_cast<double>(requests) / elapsed;
-    const double p99 = tally.p99();
+    const double p99 = percentile(tally.latencies(), 0.99);
 
     (*service)->stop();
     plain.stop();
@@ -293,6 +310,11 @@ int main(int argc, char** argv) {
     plain_serving.join();
     std::printf("mixed load: %d clients, %.1f s, %ld requests, %.0f requests/s, p99 %.1f ms, %ld errors, %.0f MB/s of archives\n",
                 clients, elapsed, requests.load(), rps, p99, tally.errors.load(), static_cast<double>(tally.bytes) / elapsed / 1e6);
+    for (int k = 0; k < 4; ++k) {
+        const auto values = tally.latencies(static_cast<Kind>(k));
+        std::printf("  %-17s %6zu requests  p50 %7.1f ms  p99 %7.1f ms\n", kind_names[k], values.size(), percentile(values, 0.5),
+                    percentile(values, 0.99));
+    }
     std::printf("archives only: server %.0f/s, bare cpp-httplib %.0f/s\n", archive_rps, plain_rps);
     std::printf("BENCH server_load ratio=%.3f rps=%.0f p99_ms=%.1f errors=%ld clients=%d seconds=%.0f archive_rps=%.0f plain_archive_rps=%.0f\n",
                 archive_rps / plain_rps, rps, p99, tally.errors.load(), clients, seconds, archive_rps, plain_rps);

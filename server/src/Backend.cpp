@@ -41,14 +41,14 @@ std::expected<std::optional<std::string>, Failure> Backend::setting(const std::s
 }
 
 std::expected<void, Failure> Backend::set_setting(const std::string& key, const std::string& value) {
-    auto db = m_database->lease();
+    auto db = m_database->lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     return (*db)->run("INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2", key, value);
 }
 
 std::expected<std::string, Failure> Backend::admin_key() {
     {
-        auto db = m_database->lease();
+        auto db = m_database->lease(Database::Access::write);
         if (!db) return std::unexpected(db.error());
         if (auto ok = (*db)->run("INSERT OR IGNORE INTO settings(key, value) VALUES('admin_key', ?1)", random_hex(16)); !ok)
             return std::unexpected(ok.error());

@@ -71,18 +71,20 @@ std::expected<std::unique_ptr<Database>, Failure> Database::open(const std::file
     return database;
 }
 
-std::expected<Database::Lease, Failure> Database::lease() {
+std::expected<Database::Lease, Failure> Database::lease(Access access) {
+    std::unique_lock<std::mutex> write_lock;
+    if (access == Access::write) write_lock = std::unique_lock(m_write_mutex);
     {
         std::lock_guard lock(m_mutex);
         if (!m_idle.empty()) {
             std::unique_ptr<Connection> connection = std::move(m_idle.back());
             m_idle.pop_back();
-            return Lease(*this, std::move(connection));
+            return Lease(*this, std::move(connection), std::move(write_lock));
         }
     }
     auto connection = Connection::open(m_file);
     if (!connection) return std::unexpected(connection.error());
-    return Lease(*this, std::make_unique<Connection>(std::move(*connection)));
+    return Lease(*this, std::make_unique<Connection>(std::move(*connection)), std::move(write_lock));
 }
 
 void Database::give_back(std::unique_ptr<Connection> connection) {

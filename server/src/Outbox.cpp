@@ -1,7 +1,7 @@
 #include "Outbox.h"
 
 std::expected<std::int64_t, Failure> Outbox::add(const OutboxMessage& message) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (auto ok = (*db)->run("INSERT INTO outbox(kind, recipient, subject, body, html, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
                              message.kind, message.recipient, message.subject, message.body, message.html, m_clock.now());

@@ -22,7 +22,7 @@ private:
 
 int PasswordHasher::default_concurrency() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 2u, 8u));
+    return static_cast<int>(std::clamp(cores / 2, 2u, 4u));
 }
 
 std::expected<std::string, Failure> PasswordHasher::hash(std::string_view password) {

@@ -11,7 +11,7 @@
 
 class PasswordHasher {
 public:
-    // At most `concurrent` hashes at once (64 MiB each); by default one per core, up to eight.
+    // At most `concurrent` hashes at once (64 MiB each); by default one per two cores, two to four: beyond that the page faults of fresh 64 MiB buffers slow every thread.
     explicit PasswordHasher(int concurrent = default_concurrency()) : m_slots(concurrent) {}
 
     [[nodiscard]] std::expected<std::string, Failure> hash(std::string_view password);

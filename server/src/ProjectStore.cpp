@@ -14,7 +14,7 @@ std::expected<ProjectRecord, Failure> ProjectStore::create(std::optional<std::in
     fs::create_directories(m_archive_folder, ec);
     if (ec) return std::unexpected(Failure{"cannot create " + m_archive_folder.string() + ": " + ec.message()});
 
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     auto transaction = Transaction::begin(**db);
     if (!transaction) return std::unexpected(transaction.error());
@@ -93,7 +93,7 @@ std::expected<std::optional<fs::path>, Failure> ProjectStore::archive_of(std::in
 }
 
 std::expected<bool, Failure> ProjectStore::remove(std::int64_t project_id) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     auto transaction = Transaction::begin(**db);
     if (!transaction) return std::unexpected(transaction.error());

@@ -3,16 +3,19 @@
 #include "Crypto.h"
 
 std::expected<std::string, Failure> RememberTokenStore::issue(std::int64_t user_id) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
-    if (auto ok = (*db)->run("DELETE FROM remember_tokens WHERE expires_at <= ?1", m_clock.now()); !ok)
-        return std::unexpected(ok.error());
+    const std::int64_t now = m_clock.now();
+    std::int64_t last = m_last_purge.load();
+    if (now - last >= 60 && m_last_purge.compare_exchange_strong(last, now)) {
+        if (auto ok = (*db)->run("DELETE FROM remember_tokens WHERE expires_at <= ?1", now); !ok) return std::unexpected(ok.error());
+    }
     return insert(**db, user_id, random_hex(16));
 }
 
 std::expected<std::optional<TokenSignIn>, Failure> RememberTokenStore::redeem(const std::string& token) {
     if (token.size() != 64) return std::nullopt;
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     auto transaction = Transaction::begin(**db);
     if (!transaction) return std::unexpected(transaction.error());

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "Database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -34,4 +35,5 @@ private:
     Database& m_database;
     const Clock& m_clock;
     const AuthPolicy& m_policy;
+    std::atomic<std::int64_t> m_last_purge { 0 };
 };

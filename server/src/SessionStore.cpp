@@ -3,7 +3,7 @@
 #include "Crypto.h"
 
 std::expected<std::string, Failure> SessionStore::open(std::int64_t user_id) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (auto ok = forget_expired(**db); !ok) return std::unexpected(ok.error());
     const std::string id = random_hex(32);
@@ -40,7 +40,10 @@ std::expected<std::optional<std::int64_t>, Failure> SessionStore::user_of(const 
 }
 
 std::expected<void, Failure> SessionStore::forget_expired(Connection& db) {
+    // Once a minute is enough; expired sessions are refused on lookup anyway.
     const std::int64_t now = m_clock.now();
+    std::int64_t last = m_last_purge.load();
+    if (now - last < 60 || !m_last_purge.compare_exchange_strong(last, now)) return {};
     return db.run("DELETE FROM sessions WHERE last_seen <= ?1 OR created_at <= ?2", now - m_policy.session_idle_seconds,
                   now - m_policy.session_max_seconds);
 }

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -26,4 +27,5 @@ private:
     Database& m_database;
     const Clock& m_clock;
     const AuthPolicy& m_policy;
+    std::atomic<std::int64_t> m_last_purge { 0 };
 };

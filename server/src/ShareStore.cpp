@@ -21,7 +21,7 @@ ShareRecord read_share(const Statement& statement) {
 } // namespace
 
 std::expected<std::string, Failure> ShareStore::share(std::int64_t project_id, ShareKind kind, const std::string& contact) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (kind == ShareKind::email) {
         auto existing = (*db)->prepare(
@@ -66,7 +66,7 @@ std::expected<std::vector<std::string>, Failure> ShareStore::contacts(std::int64
 }
 
 std::expected<int, Failure> ShareStore::withdraw(std::int64_t project_id, ShareKind kind, const std::string& contact) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (auto ok = (*db)->run(
             "UPDATE shares SET withdrawn_at = ?4 WHERE project_id = ?1 AND kind = ?2 AND contact = ?3 AND withdrawn_at IS NULL",
@@ -77,7 +77,7 @@ std::expected<int, Failure> ShareStore::withdraw(std::int64_t project_id, ShareK
 }
 
 std::expected<bool, Failure> ShareStore::withdraw_code(const std::string& code) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (auto ok = (*db)->run("UPDATE shares SET withdrawn_at = ?2 WHERE code = ?1 AND withdrawn_at IS NULL", code, m_clock.now()); !ok)
         return std::unexpected(ok.error());

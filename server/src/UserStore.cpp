@@ -11,7 +11,7 @@ std::expected<User, Failure> UserStore::add(const std::string& name, const std::
     if (*existing) return std::unexpected(Failure{"user " + name + " exists already"});
     auto hash = m_hasher.hash(password);
     if (!hash) return std::unexpected(hash.error());
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (auto ok = (*db)->run("INSERT INTO users(name, password_hash, created_at) VALUES(?1, ?2, ?3)", name, *hash, m_clock.now()); !ok)
         return std::unexpected(ok.error());
@@ -78,7 +78,7 @@ std::expected<std::vector<User>, Failure> UserStore::list() {
 }
 
 std::expected<bool, Failure> UserStore::remove(const std::string& name) {
-    auto db = m_database.lease();
+    auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (auto ok = (*db)->run("DELETE FROM users WHERE name = ?1", name); !ok) return std::unexpected(ok.error());
     return (*db)->changes() > 0;

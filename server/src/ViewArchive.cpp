@@ -79,10 +79,13 @@ std::expected<ViewFaces, Failure> read_view_folder(const fs::path& folder) {
     return collector.finish();
 }
 
-// A folder with files in it is one view; a folder of folders is a project of views.
-bool holds_files(const fs::path& folder) {
-    return std::ranges::any_of(fs::directory_iterator(folder), [](const fs::directory_entry& entry) { return entry.is_regular_file(); });
+// A folder of folders is a project of views (loose files beside them, such as a generator's
+// notes, are not views and are passed over); a folder of files is one view.
+bool holds_folders(const fs::path& folder) {
+    return std::ranges::any_of(fs::directory_iterator(folder), [](const fs::directory_entry& entry) { return entry.is_directory(); });
 }
+
+bool is_empty_folder(const fs::path& folder) { return fs::directory_iterator(folder) == fs::directory_iterator(); }
 
 // Orders VIEW_2 before VIEW_10: by the number after the prefix where there is one.
 bool view_folder_before(const fs::path& a, const fs::path& b) {
@@ -98,7 +101,8 @@ bool view_folder_before(const fs::path& a, const fs::path& b) {
 }
 
 std::expected<std::vector<ViewFaces>, Failure> read_views_from_folder(const fs::path& folder) {
-    if (holds_files(folder)) {
+    if (is_empty_folder(folder)) return std::unexpected(Failure{folder.string() + " holds no views"});
+    if (!holds_folders(folder)) {
         auto view = read_view_folder(folder);
         if (!view) return std::unexpected(view.error());
         return std::vector<ViewFaces>{std::move(*view)};
@@ -113,7 +117,7 @@ std::expected<std::vector<ViewFaces>, Failure> read_views_from_folder(const fs::
         if (!view) return std::unexpected(view.error());
         views.push_back(std::move(*view));
     }
-    if (views.empty()) return std::unexpected(Failure{folder.string() + " holds no view folders"});
+    if (views.empty()) return std::unexpected(Failure{folder.string() + " holds no views"});
     return views;
 }
 

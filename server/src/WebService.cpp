@@ -2,6 +2,7 @@
 
 #include "Crypto.h"
 #include "FormFields.h"
+#include "HttpText.h"
 #include "MetaXml.h"
 #include "Names.h"
 #include "PanoramaPage.h"
@@ -18,16 +19,6 @@ namespace {
 constexpr const char* authentication_failure = "Authentication Failure";
 constexpr std::size_t max_body_bytes = 64 * 1024;
 
-constexpr const char* login_page = R"html(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Sign in</title></head>
-<body><h1>Sign in</h1>
-<form method="post" action="/login">
-<p><label>User name <input name="username" autocomplete="username"></label></p>
-<p><label>Password <input name="password" type="password" autocomplete="current-password"></label></p>
-<p><button type="submit">Sign in</button></p>
-</form></body></html>
-)html";
-
 WebService::Refusal refuse(int status, std::string text) { return WebService::Refusal{status, std::move(text), false}; }
 
 WebService::Refusal internal_error(const Failure& failure) {
@@ -36,25 +27,6 @@ WebService::Refusal internal_error(const Failure& failure) {
 }
 
 WebService::Answer text(std::string body) { return WebService::Answer{std::move(body), "text/plain; charset=utf-8", {}}; }
-
-// The value of one cookie of the request's Cookie header(s).
-std::optional<std::string> cookie(const Request& request, std::string_view name) {
-    const std::size_t count = request.get_header_value_count("Cookie");
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::string value = request.get_header_value("Cookie", n);
-        std::string_view header = value;
-        while (!header.empty()) {
-            const auto semicolon = header.find(';');
-            std::string_view piece = header.substr(0, semicolon);
-            header = semicolon == std::string_view::npos ? std::string_view{} : header.substr(semicolon + 1);
-            while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
-            while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-            const auto eq = piece.find('=');
-            if (eq != std::string_view::npos && piece.substr(0, eq) == name) return std::string(piece.substr(eq + 1));
-        }
-    }
-    return std::nullopt;
-}
 
 std::expected<std::string, WebService::Refusal> required(const FormFields& form, const char* name) {
     std::optional<std::string> value = form.get(name);
@@ -77,34 +49,6 @@ std::expected<std::int64_t, WebService::Refusal> path_id(const Request& request,
 
 bool is_loopback(const std::string& address) {
     return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
-}
-
-// A JSON array of strings, with no blanks after the commas. The strings were checked when
-// they were stored; escaping here keeps the output valid JSON whatever they hold.
-std::string json_array(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ',';
-        out += '"';
-        for (const char c : items[i]) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        out += '"';
-    }
-    return out + "]";
-}
-
-const char* status_text(int status) {
-    switch (status) {
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    default: return status >= 500 ? "Internal Server Error" : "Bad Request";
-    }
 }
 
 bool french(const FormFields& form) { return form.get("client_type") == "French"; }
@@ -133,6 +77,9 @@ WebService::WebService(Backend& backend, Secrets secrets, std::string admin_key,
     // Keep-alive connections hold a worker each; enough workers that fifty clients never queue.
     m_server.new_task_queue = [] { return new httplib::ThreadPool(96); };
     m_server.set_payload_max_length(max_body_bytes);
+    // Answers go out as header and body writes; without this, small answers wait on delayed ACKs.
+    m_server.set_tcp_nodelay(true);
+    m_server.set_keep_alive_max_count(1000);
     m_server.set_keep_alive_timeout(5);
     m_server.set_read_timeout(10);
     m_server.set_write_timeout(30);
@@ -187,7 +134,7 @@ void WebService::answer(const Request& request, Response& response, Result (WebS
     response.set_header("Cache-Control", "no-store");
     if (!result) {
         response.status = result.error().status;
-        if (result.error().login_page) response.set_content(login_page, "text/html; charset=utf-8");
+        if (result.error().login_page) response.set_content(sign_in_page(), "text/html; charset=utf-8");
         else response.set_content(result.error().text, "text/plain; charset=utf-8");
         return;
     }
@@ -207,7 +154,7 @@ std::expected<FormFields, WebService::Refusal> WebService::form_of(const Request
 }
 
 std::expected<User, WebService::Refusal> WebService::session_user(const Request& request) {
-    const std::optional<std::string> session = cookie(request, "JSESSIONID");
+    const std::optional<std::string> session = request_cookie(request, "JSESSIONID");
     if (!session || session->empty()) return std::unexpected(Refusal{401, {}, true});
     auto user_id = m_backend.sessions().user_of(*session);
     if (!user_id) return std::unexpected(internal_error(user_id.error()));
@@ -273,7 +220,7 @@ WebService::Result WebService::contacts_answer(const Request& request, ShareKind
     if (!project) return std::unexpected(project.error());
     auto contacts = m_backend.shares().contacts(project->id, kind);
     if (!contacts) return std::unexpected(internal_error(contacts.error()));
-    return Answer{json_array(*contacts), "application/json; charset=utf-8", {}};
+    return Answer{json_strings(*contacts), "application/json; charset=utf-8", {}};
 }
 
 WebService::Result WebService::withdraw_answer(const Request& request, ShareKind kind, const char* contact_field) {
@@ -315,7 +262,7 @@ WebService::Result WebService::on_login(const Request& request) {
         if (!token) return std::unexpected(internal_error(token.error()));
         return signed_in((*user)->id, *token);
     }
-    const std::optional<std::string> token = cookie(request, "QUORVEL");
+    const std::optional<std::string> token = request_cookie(request, "QUORVEL");
     if (!token || token->empty()) {
         limiter.record_failure(request.remote_addr);
         return std::unexpected(refuse(401, authentication_failure));
@@ -404,7 +351,7 @@ WebService::Result WebService::on_share_code(const Request& request) {
     std::vector<std::string> items;
     for (const ViewRecord& view : (*project)->views) items.push_back(std::to_string(view.id));
     items.push_back((*project)->name);
-    return Answer{json_array(items), "application/json; charset=utf-8", {}};
+    return Answer{json_strings(items), "application/json; charset=utf-8", {}};
 }
 
 WebService::Result WebService::on_share_download_view(const Request& request) {

@@ -39,6 +39,7 @@ TEST(ViewArchive, ReadsAFolderOfFacesAndAFolderOfViewFoldersInNumericOrder) {
     EXPECT_EQ((*single)[0].faces[4], "s4");
 
     for (const char* name : {"VIEW_10", "VIEW_2", "VIEW_1"}) write_faces(temp.path() / "project" / name, name);
+    write_file(temp.path() / "project" / "notes.txt", "not a view");
     auto project = read_views(temp.path() / "project");
     ASSERT_TRUE(project) << project.error().message;
     ASSERT_EQ(project->size(), 3u);
@@ -75,7 +76,8 @@ TEST(ViewArchive, RefusesFoldersThatAreNotCompleteViews) {
         {"extra file", [](const fs::path& f) { write_faces(f, "x"); write_file(f / "thumb.jpg", "t"); }, "not a face file"},
         {"mixed extensions", [](const fs::path& f) { write_faces(f, "x"); fs::rename(f / "face5.jpg", f / "face5.png"); }, "mix"},
         {"upper-case extension", [](const fs::path& f) { write_faces(f, "x", ".JPG"); }, "not a face file"},
-        {"empty project", [](const fs::path& f) { fs::create_directories(f); }, "no view folders"},
+        {"empty folder", [](const fs::path& f) { fs::create_directories(f); }, "holds no views"},
+        {"broken view in a project", [](const fs::path& f) { write_faces(f / "VIEW_1", "x"); write_faces(f / "VIEW_2", "y"); fs::remove(f / "VIEW_2" / "face0.jpg"); }, "face0 is missing"},
         {"same face twice", [](const fs::path& f) { write_faces(f, "x"); write_file(f / "face0.png", "p"); }, ""},
     };
     for (const Case& c : cases) {
