@@ -63,7 +63,9 @@ void break_paragraph(std::string_view para, float max_width, float size_px, cons
             return;
         }
         if (last_break != std::string_view::npos && last_break > start) {
-            out.emplace_back(para.substr(start, last_break - start));
+            std::string_view line = para.substr(start, last_break - start);
+            while (!line.empty() && line.back() == ' ') line.remove_suffix(1);  // spaces at a break are not drawn
+            out.emplace_back(line);
             start = resume;
         } else {  // one word longer than the line: break inside it
             out.emplace_back(para.substr(start, fit_end - start));
