@@ -1,7 +1,9 @@
 #include "app/cli/App.h"
 
+#include "app/cli/ScriptRunner.h"
 #include "app/scenes/Scenes.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/UiServices.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +20,17 @@ fs::path default_data_dir(const AppOptions& options) {
 }
 
 int run_app(const AppOptions& options) {
+    // A script is checked whole before anything starts: a bad line stops here with status 2.
+    std::vector<ScriptCommand> script;
+    if (options.script) {
+        auto parsed = load_script(*options.script);
+        if (!parsed) {
+            std::cerr << "ombrelux: script " << options.script->string() << ": " << parsed.error().message << "\n";
+            return 2;
+        }
+        script = std::move(*parsed);
+    }
+
     engine::EngineOptions engine_options;
     engine_options.headless = options.headless;
     engine_options.data_dir = default_data_dir(options);
@@ -26,6 +39,7 @@ int run_app(const AppOptions& options) {
         std::cerr << "cannot open log file " << options.log_file->string() << "\n";
         return 2;
     }
+    engine::ui::attach_input_and_ui(engine);
 
     register_scenes(engine.scenes());
     if (!engine.scenes().has_scene(options.scene)) {
@@ -33,6 +47,11 @@ int run_app(const AppOptions& options) {
         return 2;
     }
     engine.scenes().load(options.scene);
+    std::optional<ScriptRunner> runner;
+    if (options.script) {
+        runner.emplace(engine, std::move(script), ScriptHooks {});
+        runner->start();
+    }
 
     engine::RunLimits limits;
     limits.frames = options.frames;
