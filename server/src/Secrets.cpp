@@ -51,7 +51,7 @@ std::expected<Secrets, Failure> Secrets::load(const std::filesystem::path& file)
     Secrets secrets;
     for (const Rule& rule : rules) {
         std::optional<std::string> value = (*table)[rule.key].value<std::string>();
-        if (!value) return std::unexpected(Failure{file.string() + ": secrets." + rule.key + " is missing"});
+        if (!value) return std::unexpected(Failure{file.string() + ": secrets." + rule.key + " is missing or not a text"});
         if (value->size() != rule.length || !fits(*value, rule.alphabet))
             return std::unexpected(Failure{file.string() + ": secrets." + rule.key + " must be " + std::to_string(rule.length) +
                                            (rule.alphabet == Alphabet::lower_and_digits ? " lower-case letters and digits"

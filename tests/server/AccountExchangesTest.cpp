@@ -103,6 +103,15 @@ TEST_F(AccountExchanges, TokenSignInRefusesMissingAndForgedTokens) {
     }
 }
 
+TEST_F(AccountExchanges, RememberMeTokenExpiresAfterItsLifetime) {
+    const SignIn first = service.sign_in("alice", "correct horse");
+    service.clock().advance(policy().token_lifetime_seconds - 1);
+    const SignIn renewed = service.sign_in_with_token(first.token);
+    ASSERT_EQ(renewed.reply.status, 200);
+    service.clock().advance(policy().token_lifetime_seconds);
+    EXPECT_EQ(service.sign_in_with_token(renewed.token).reply.status, 401);
+}
+
 TEST_F(AccountExchanges, TokenIsFoundAmongOtherCookies) {
     const SignIn first = service.sign_in("alice", "correct horse");
     const Reply reply = service.client().post("/login", {{"null", "null"}}, "theme=dark; QUORVEL=" + first.token + "; other=1");

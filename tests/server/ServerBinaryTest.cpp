@@ -244,6 +244,27 @@ TEST(ServerBinary, DemoSeedIsIdempotentAndItsLoginAndCodeWork) {
     const Reply shared = client.post("/share_code", {{"secret", secrets->code_lookup}, {"code", login[2]}});
     EXPECT_EQ(shared.status, 200);
     EXPECT_TRUE(shared.body.ends_with(",\"Lake House\"]")) << shared.body;
+
+    // An HTML panorama share lands in the outbox, which the admin command and the local path show.
+    std::smatch ids;
+    ASSERT_TRUE(std::regex_search(meta.body, ids, std::regex("<ProjectID>([0-9]+)</ProjectID>[^V]*<ViewCount>[0-9]+</ViewCount>\\s*<View>\\s*"
+                                                             "<ViewName>[^<]*</ViewName>\\s*<ViewID>([0-9]+)</ViewID>")));
+    const Reply panorama = client.post("/share_html_panorama", {{"secret", secrets->share},
+                                                                {"project_id", ids[1]},
+                                                                {"view_id", ids[2]},
+                                                                {"email_address", "guest@example.org"}},
+                                       "JSESSIONID=" + *signed_in.cookie("JSESSIONID"));
+    EXPECT_EQ(panorama.body, "Success");
+    EXPECT_NE(run_binary({"admin", "--data-dir", data, "list", "outbox"}).out.find("1\tpanorama\tguest@example.org\t"), std::string::npos);
+    const std::string page_file = (temp.path() / "page.html").string();
+    const Finished shown = run_binary({"admin", "--data-dir", data, "outbox", "1", "--html", page_file});
+    ASSERT_EQ(shown.status, 0);
+    std::ifstream page_in(page_file);
+    const std::string page((std::istreambuf_iterator<char>(page_in)), {});
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    std::smatch path;
+    ASSERT_TRUE(std::regex_search(shown.out, path, std::regex("(/admin/outbox/1\\?key=[0-9a-f]+)"))) << shown.out;
+    EXPECT_EQ(client.get(path[1]).body, page);
 }
 
 } // namespace
