@@ -2,6 +2,9 @@
 
 #include "app/cli/ScriptRunner.h"
 #include "app/scenes/Scenes.h"
+#include "app/viewer/makeSkyBox.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/RendererSetup.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UiServices.h"
 
@@ -17,6 +20,13 @@ fs::path default_data_dir(const AppOptions& options) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "ombrelux";
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "ombrelux";
     return fs::current_path() / "ombrelux-data";
+}
+
+// --project: the viewer opens this folder, given relative to the data folder (or absolute).
+void open_project_in_viewer(const fs::path& project, const fs::path& data_dir) {
+    const fs::path relative = project.is_absolute() ? project.lexically_relative(data_dir) : project;
+    makeSkyBox::set_sky_box_folder(relative.string());
+    makeSkyBox::set_is_slide_show(false);
 }
 
 int run_app(const AppOptions& options) {
@@ -39,7 +49,16 @@ int run_app(const AppOptions& options) {
         std::cerr << "cannot open log file " << options.log_file->string() << "\n";
         return 2;
     }
+
+    engine::gfx::RendererOptions render_options;
+    render_options.headless = options.headless;
+    auto renderer = engine::gfx::attach_renderer(engine, render_options);
+    if (!renderer) {
+        std::cerr << "cannot open the window: " << renderer.error().message << " (--headless runs without one)\n";
+        return 1;
+    }
     engine::ui::attach_input_and_ui(engine);
+    if (options.project) open_project_in_viewer(*options.project, engine.data_dir());
 
     register_scenes(engine.scenes());
     if (!engine.scenes().has_scene(options.scene)) {
@@ -56,7 +75,12 @@ int run_app(const AppOptions& options) {
     engine::RunLimits limits;
     limits.frames = options.frames;
     limits.seconds = options.seconds;
-    return engine.run(limits);
+    const int status = engine.run(limits);
+    if (options.screenshot) {
+        (*renderer)->request_screenshot(*options.screenshot);
+        (*renderer)->render_frame();
+    }
+    return status;
 }
 
 } // namespace app

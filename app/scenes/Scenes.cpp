@@ -6,11 +6,14 @@
 
 namespace app {
 
+void build_render_vr_scene(engine::Scene& scene);  // RenderVRScene.cpp
+
 void register_scenes(engine::SceneManager& scenes) {
     // The browser screen; an empty start screen until the browser is built.
     scenes.register_scene("MainGUI", build_placeholder_browser);
     scenes.register_scene("choose_language", build_choose_language_scene);
     scenes.register_scene("transition_scene", build_transition_scene);
+    scenes.register_scene("RenderVR", build_render_vr_scene);
 }
 
 } // namespace app

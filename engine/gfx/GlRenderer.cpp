@@ -85,6 +85,11 @@ GlName make_texture_name() {
     glGenTextures(1, &n);
     return { n, [](GLuint x) { glDeleteTextures(1, &x); } };
 }
+GlName make_renderbuffer() {
+    GLuint n = 0;
+    glGenRenderbuffers(1, &n);
+    return { n, [](GLuint x) { glDeleteRenderbuffers(1, &x); } };
+}
 GlName make_framebuffer() {
     GLuint n = 0;
     glGenFramebuffers(1, &n);
@@ -208,6 +213,10 @@ struct GlRenderer::Impl {
     const StereoView* mesh_source { nullptr };
     std::size_t mesh_index_count { 0 };
     GlName eye_fbo, eye_colour;
+    // Every frame is drawn here, then copied to the window: the screenshot reads this, and
+    // windows whose surface does not follow a resize (the offscreen driver) still show it all.
+    GlName frame_fbo, frame_colour;
+    int frame_w { 0 }, frame_h { 0 };
     int eye_w { 0 }, eye_h { 0 };
     GlName placeholder;
 };
@@ -308,18 +317,39 @@ void GlRenderer::pump_events() {
 void GlRenderer::render_frame() {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(m_impl->window.get(), &width, &height);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    prepare_frame_target(width, height);
     draw_views(width, height);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     m_imgui.run_gui_frame(m_engine, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_impl->frame_fbo.get());
     glViewport(0, 0, width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (auto path = take_screenshot_request()) write_screenshot(*path, width, height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_impl->frame_fbo.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(m_impl->window.get());
 }
 
+void GlRenderer::prepare_frame_target(int width, int height) {
+    Impl& impl = *m_impl;
+    if (impl.frame_fbo.get() && impl.frame_w == width && impl.frame_h == height) return;
+    impl.frame_fbo = make_framebuffer();
+    impl.frame_colour = make_renderbuffer();
+    glBindRenderbuffer(GL_RENDERBUFFER, impl.frame_colour.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, impl.frame_colour.get());
+    impl.frame_w = width;
+    impl.frame_h = height;
+}
+
 void GlRenderer::draw_views(int width, int height) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_impl->frame_fbo.get());
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -437,7 +467,7 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         glViewport(0, 0, eye_w, height);
         glClear(GL_COLOR_BUFFER_BIT);
         draw_eye(camera, sky, 0, 0, eye_w, height, eye_fov, offset);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
         glViewport(eye * eye_w, 0, eye_w, height);
         glUseProgram(impl.textured_program.get());
         const glm::mat4 identity(1.0f);
@@ -479,7 +509,8 @@ void GlRenderer::rebuild_fonts() {
 void GlRenderer::write_screenshot(const std::filesystem::path& path, int width, int height) {
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_impl->frame_fbo.get());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     std::vector<std::uint8_t> top_down(rows.size());

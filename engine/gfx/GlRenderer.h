@@ -32,6 +32,7 @@ public:
     explicit GlRenderer(Engine& engine);  // use open()
 
 private:
+    void prepare_frame_target(int width, int height);
     void draw_views(int width, int height);
     void draw_eye(const Camera& camera, const Material* sky, int x, int y, int width, int height,
                   float vertical_fov, glm::vec3 eye_offset);

@@ -67,8 +67,8 @@ glm::u8vec3 to_bytes(glm::vec3 c) {
     return { static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y), static_cast<std::uint8_t>(c.z) };
 }
 
-constexpr float letter_height = 0.8f;  // of the surface's half-width (two units across)
-constexpr float label_height = 0.16f;
+constexpr float letter_height = 0.5f;  // of the surface's half-width (two units across)
+constexpr float label_height = 0.1f;
 constexpr std::uint16_t feature_base = 0, feature_letter = 1, feature_label = 2;
 
 } // namespace
@@ -116,9 +116,9 @@ RoomSample SyntheticRoom::sample(glm::vec3 d) const {
 RoomSample SyntheticRoom::wall(RoomSurface surface, float s, float t) const {
     static constexpr const char* letters[] = { "F", "R", "B", "L" };
     const auto index = static_cast<std::size_t>(surface);
-    if (text_covers(letters[index], 0.0f, 0.15f, letter_height, s, t))
+    if (text_covers(letters[index], 0.0f, 0.1f, letter_height, s, t))
         return { { 25, 25, 30 }, surface, feature_letter };
-    if (text_covers(m_label, 0.0f, -0.5f, label_height, s, t)) return { { 245, 245, 245 }, surface, feature_label };
+    if (text_covers(m_label, 0.0f, -0.3f, label_height, s, t)) return { { 245, 245, 245 }, surface, feature_label };
     // Red grows to the right, green upwards: a face turned or mirrored shows it.
     const glm::vec3 c = m_wall_colours[index] + glm::vec3(0.12f * s, 0.12f * t, 0.0f);
     return { to_bytes(c), surface, feature_base };
@@ -126,7 +126,7 @@ RoomSample SyntheticRoom::wall(RoomSurface surface, float s, float t) const {
 
 RoomSample SyntheticRoom::floor_or_ceiling(RoomSurface surface, float s, float t) const {
     const bool floor = surface == RoomSurface::Floor;
-    if (text_covers(floor ? "D" : "U", 0.0f, 0.0f, 0.6f, s, t)) return { { 25, 25, 30 }, surface, feature_letter };
+    if (text_covers(floor ? "D" : "U", 0.0f, 0.0f, letter_height, s, t)) return { { 25, 25, 30 }, surface, feature_letter };
     if (!floor) return { to_bytes(glm::vec3(0.86f, 0.86f, 0.80f) + glm::vec3(0.08f * s, 0.08f * t, 0.0f)), surface, feature_base };
     const int tile = (static_cast<int>(std::floor(s * 4.0f)) + static_cast<int>(std::floor(t * 4.0f))) & 1;
     const glm::vec3 c = tile ? glm::vec3(0.55f, 0.45f, 0.35f) : glm::vec3(0.35f, 0.28f, 0.22f);

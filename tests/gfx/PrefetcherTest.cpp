@@ -1,0 +1,124 @@
+#include "GfxTestImages.h"
+
+#include "engine/core/testing.h"
+#include "engine/gfx/ImageWorkers.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/RendererSetup.h"
+#include "engine/gfx/TexturePrefetcher.h"
+#include "engine/platform/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace engine::gfx;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PrefetcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.engine().scenes().register_scene("S", [](engine::Scene& s) { s.create("viewer").add_component<TexturePrefetcher>(); });
+        env.engine().scenes().load("S");
+        env.frames(1);
+        prefetcher = env.engine().scenes().active()->find_component<TexturePrefetcher>();
+    }
+    // A set of n PNG files, file i coloured (i * 40, shade, 0).
+    TexturePrefetcher::FileSet write_set(const std::string& name, int n, std::uint8_t shade) {
+        TexturePrefetcher::FileSet files;
+        fs::create_directories(env.data_dir() / name);
+        for (int i = 0; i < n; ++i) {
+            fs::path path = env.data_dir() / name / ("face" + std::to_string(i) + ".png");
+            EXPECT_TRUE(engine::write_file_atomic(path, gfx_test::png(4 + i, 4, static_cast<std::uint8_t>(i * 40), shade, 0)));
+            files.push_back(path);
+        }
+        return files;
+    }
+    engine::testing::TestEngine env;
+    TexturePrefetcher* prefetcher { nullptr };
+};
+
+TEST_F(PrefetcherTest, GivesWhatAFreshReadWouldGive) {
+    env.engine().set_service(std::make_shared<ImageWorkers>(ImageSettings {}, 2));
+    auto files = write_set("a", 6, 7);
+    prefetcher->want({ files });
+    auto ready = prefetcher->take(files);  // waits for the workers
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(ready->size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        Texture fresh;
+        fresh.load_image(*engine::read_file(files[static_cast<std::size_t>(i)]));
+        const Texture& t = *(*ready)[static_cast<std::size_t>(i)];
+        EXPECT_EQ(t.width(), fresh.width());
+        EXPECT_EQ(t.pixel(1, 1), fresh.pixel(1, 1));
+        EXPECT_EQ(t.wrap_mode(), WrapMode::Clamp);
+    }
+}
+
+TEST_F(PrefetcherTest, AFileChangedSincePreparedIsNotUsed) {
+    env.engine().set_service(std::make_shared<ImageWorkers>(ImageSettings {}, 2));
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        { "new size", [](const fs::path& p) { ASSERT_TRUE(engine::write_file_atomic(p, gfx_test::png(9, 9))); } },
+        { "same size, new time",
+          [](const fs::path& p) {
+              const auto old = fs::last_write_time(p);
+              auto bytes = *engine::read_file(p);
+              bytes[bytes.size() - 1] ^= 0;  // same content, rewritten
+              ASSERT_TRUE(engine::write_file_atomic(p, bytes));
+              fs::last_write_time(p, old + std::chrono::seconds(5));
+          } },
+        { "removed", [](const fs::path& p) { fs::remove(p); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = write_set(c.name, 2, 1);
+        prefetcher->want({ files });
+        env.frames(1);
+        c.change(files[1]);
+        EXPECT_FALSE(prefetcher->take(files));
+        EXPECT_FALSE(prefetcher->take(files)) << "the stale set is dropped";
+    }
+}
+
+TEST_F(PrefetcherTest, UnknownOrUnpreparedSetsAreNotGiven) {
+    auto files = write_set("a", 2, 1);
+    prefetcher->want({ files });  // no workers attached: nothing is prepared
+    EXPECT_FALSE(prefetcher->take(files));
+    env.engine().set_service(std::make_shared<ImageWorkers>(ImageSettings {}, 2));
+    EXPECT_FALSE(prefetcher->take(write_set("b", 2, 2)));
+}
+
+TEST_F(PrefetcherTest, UploadsOneTexturePerFrameAndKeepsOnlyWhatIsWanted) {
+    auto renderer = attach_renderer(env.engine(), RendererOptions { .headless = true, .decode_threads = 2 });
+    ASSERT_TRUE(renderer);
+    auto first = write_set("a", 3, 1);
+    auto second = write_set("b", 3, 2);
+    prefetcher->want({ first, second });
+    EXPECT_EQ(prefetcher->entry_count(), 2u);
+    // Wait for the decodes, then count uploads frame by frame.
+    for (int i = 0; i < 200 && (*renderer)->live_texture_count() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        env.frames(1);
+    }
+    int seen = (*renderer)->live_texture_count();
+    EXPECT_EQ(seen, 1);
+    for (int frame = 0; frame < 8; ++frame) {
+        env.frames(1);
+        const int now = (*renderer)->live_texture_count();
+        EXPECT_LE(now - seen, 1);
+        seen = now;
+    }
+    EXPECT_EQ(seen, 6);
+    EXPECT_EQ(prefetcher->ready_count(), 2u);
+    prefetcher->want({ second });
+    EXPECT_EQ(prefetcher->entry_count(), 1u);
+    EXPECT_EQ((*renderer)->live_texture_count(), 3);
+}
+
+} // namespace
