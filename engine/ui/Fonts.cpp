@@ -91,7 +91,7 @@ Fonts::Fonts(Engine& engine) : m_engine(engine) {
             m_cjk_path = *cjk;
         }
     }
-    if (m_cjk_data.empty()) log_line("No font for Chinese found (install fonts-wqy-microhei); Chinese texts show as boxes");
+    if (m_cjk_data.empty()) log_line("No font for Chinese found (install fonts-wqy-microhei); Chinese texts show as question marks");
     add_range(m_glyphs, 0x20, 0x7E);
     add_range(m_glyphs, 0xA0, 0xFF);
     for (unsigned c : { 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2026u, 0x20ACu, 0xFFFDu }) m_glyphs.insert(c);
