@@ -6,6 +6,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RendererSetup.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/Fonts.h"
 #include "engine/ui/UiServices.h"
 
 #include <cstdlib>
@@ -58,6 +59,7 @@ int run_app(const AppOptions& options) {
         return 1;
     }
     engine::ui::attach_input_and_ui(engine);
+    engine.service<engine::ui::Fonts>()->set_atlas_listener([r = *renderer] { r->rebuild_fonts(); });
     if (options.project) open_project_in_viewer(*options.project, engine.data_dir());
 
     register_scenes(engine.scenes());
@@ -68,7 +70,9 @@ int run_app(const AppOptions& options) {
     engine.scenes().load(options.scene);
     std::optional<ScriptRunner> runner;
     if (options.script) {
-        runner.emplace(engine, std::move(script), ScriptHooks {});
+        ScriptHooks hooks;
+        hooks.screenshot = [r = *renderer](const fs::path& file) { r->request_screenshot(file); };
+        runner.emplace(engine, std::move(script), std::move(hooks));
         runner->start();
     }
 
