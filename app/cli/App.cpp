@@ -1,6 +1,7 @@
 #include "app/cli/App.h"
 
 #include "app/cli/ScriptRunner.h"
+#include "app/cli/VrState.h"
 #include "app/scenes/Scenes.h"
 #include "app/viewer/makeSkyBox.h"
 #include "engine/gfx/Renderer.h"
@@ -72,6 +73,7 @@ int run_app(const AppOptions& options) {
     if (options.script) {
         ScriptHooks hooks;
         hooks.screenshot = [r = *renderer](const fs::path& file) { r->request_screenshot(file); };
+        hooks.dump.vr_state = [&engine] { return vr_state_json(engine); };
         runner.emplace(engine, std::move(script), std::move(hooks));
         runner->start();
     }

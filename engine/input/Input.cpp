@@ -40,7 +40,13 @@ struct Input::Impl {
     bool sensor_looked_for { false };
     double last_sensor_time { -1.0 };
 
+    bool sensor_subsystem { false };
+
     explicit Impl(Engine& e) : engine(e) {}
+    ~Impl() {
+        gyro_sensor.reset();
+        if (sensor_subsystem) SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    }
     void look_for_gyro();
 
     glm::vec2 to_bottom_left(glm::vec2 top_left) const {
@@ -196,9 +202,11 @@ void Input::rebuild_frame() {
 }
 
 void Input::Impl::look_for_gyro() {
-    // The window starts SDL's sensor subsystem (when it does); look once it is up.
-    if (sensor_looked_for || !SDL_WasInit(SDL_INIT_SENSOR)) return;
+    // Only a window run has SDL: once its video is up, start the sensors and look for a gyroscope.
+    if (sensor_looked_for || !SDL_WasInit(SDL_INIT_VIDEO)) return;
     sensor_looked_for = true;
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    sensor_subsystem = true;
     for (int i = 0; i < SDL_NumSensors(); ++i) {
         if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_GYRO) continue;
         gyro_sensor.reset(SDL_SensorOpen(i));
