@@ -1,7 +1,7 @@
 #pragma once
 // A self-contained HTML page that shows one view as a panorama in any browser: the six faces
-// embedded as data URIs on a CSS 3D cube, turned by dragging or the arrow keys. Plain
-// HTML, CSS and JavaScript; the page loads nothing from anywhere.
+// embedded as data URIs, drawn onto a canvas by a small ray caster, turned by dragging or the
+// arrow keys. Plain HTML, CSS and JavaScript; the page loads nothing from anywhere.
 #include "ViewArchive.h"
 
 #include <string>
