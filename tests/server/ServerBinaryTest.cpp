@@ -267,4 +267,23 @@ TEST(ServerBinary, DemoSeedIsIdempotentAndItsLoginAndCodeWork) {
     EXPECT_EQ(client.get(path[1]).body, page);
 }
 
+#ifdef OMBRELUX_MAKE_PANORAMA
+TEST(ServerBinary, DemoSeedRunsTheRealPanoramaGenerator) {
+    TempFolder temp;
+    const std::string data = (temp.path() / "data").string();
+    const Finished seeded = run_binary({"admin", "--data-dir", data, "--make-panorama", OMBRELUX_MAKE_PANORAMA, "seed-demo"});
+    ASSERT_EQ(seeded.status, 0) << seeded.out;
+    EXPECT_EQ(seeded.out.rfind("demo user: demo\n", 0), 0u) << seeded.out;  // the generator's own lines are not on stdout
+    std::size_t archives = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp.path() / "data" / "archives")) {
+        ++archives;
+        auto view = read_view_archive(entry.path());
+        ASSERT_TRUE(view) << view.error().message;
+        EXPECT_EQ(view->extension, ".jpg");
+        for (const std::string& face : view->faces) EXPECT_EQ(face.substr(0, 3), "\xff\xd8\xff");  // JPEG
+    }
+    EXPECT_EQ(archives, 14u);
+}
+#endif
+
 } // namespace
