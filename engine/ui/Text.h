@@ -2,6 +2,8 @@
 // A label: UTF-8 text in a font style, size (canvas units), colour and alignment inside its
 // rect, wrapped at word (or CJK character) boundaries, optionally shrunk to fit (best fit).
 // Line breaking and fitting are pure code over a measure, so tests run without a font atlas.
+// A text does not take touches unless asked (set_raycast_target), so a caption never hides
+// its button from a tap.
 
 #include "engine/ui/Fonts.h"
 #include "engine/ui/Graphic.h"

@@ -198,3 +198,30 @@ TEST(ScrollRect, DragScrollsClampsAndCoastsAfterRelease) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- Nine-slice ------------------------------------------------------------------------
+
+TEST(Image, SlicedSpriteKeepsItsBordersAndStretchesTheMiddle) {
+    Sprite sprite;
+    sprite.texture_id = 1;
+    sprite.size = { 100, 50 };
+    sprite.border = { 10, 5, 20, 15 };  // left, bottom, right, top
+    const Rect rect { { 0, 0 }, { 300, 200 } };
+    const auto pieces = slice_pieces(rect, sprite, ImageType::Sliced);
+    ASSERT_EQ(pieces.size(), 9u);
+    EXPECT_EQ(pieces[0].screen, (Rect { { 0, 0 }, { 10, 5 } })) << "bottom-left corner unscaled";
+    EXPECT_EQ(pieces[4].screen, (Rect { { 10, 5 }, { 280, 185 } })) << "the middle takes the rest";
+    EXPECT_EQ(pieces[8].screen, (Rect { { 280, 185 }, { 300, 200 } }));
+    EXPECT_EQ(pieces[4].uv, (Rect { { 0.1f, 0.1f }, { 0.8f, 0.7f } }));
+    EXPECT_EQ(slice_pieces(rect, sprite, ImageType::Simple).size(), 1u);
+    // Smaller than its borders: the borders shrink together and nothing is drawn inside out.
+    for (const ImagePiece& p : slice_pieces(Rect { { 0, 0 }, { 15, 10 } }, sprite, ImageType::Sliced)) {
+        EXPECT_GT(p.screen.width(), 0.0f);
+        EXPECT_LE(p.screen.max.x, 15.0f);
+        EXPECT_LE(p.screen.max.y, 10.0f);
+    }
+}
+
+} // namespace
