@@ -2,6 +2,7 @@
 
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/VrState.h"
+#include "app/net/ServerAccess.h"
 #include "app/scenes/Scenes.h"
 #include "app/viewer/makeSkyBox.h"
 #include "engine/gfx/Renderer.h"
@@ -49,6 +50,12 @@ int run_app(const AppOptions& options) {
     engine::Engine engine(std::move(engine_options));
     if (options.log_file && !engine.log().open_file(options.log_file->string())) {
         std::cerr << "cannot open log file " << options.log_file->string() << "\n";
+        return 2;
+    }
+
+    // Configuration and HTTP before any screen: a bad file stops here, before a screen opens.
+    if (auto access = setup_server_access(engine, options.config_files, options.deployment); !access) {
+        std::cerr << "ombrelux: " << access.error().message << "\n";
         return 2;
     }
 

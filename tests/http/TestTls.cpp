@@ -110,6 +110,8 @@ HttpsTestServer::HttpsTestServer(const TestCa& ca) : m_server(ca.cert_file.c_str
 
 void HttpsTestServer::start() {
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // stop() before the accept loop runs would be lost and leave the thread serving for ever.
+    while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpsTestServer::~HttpsTestServer() {
