@@ -43,6 +43,9 @@ void PasswordHasher::verify_nothing(std::string_view password) {
     Slot slot(m_slots);
     unsigned char out[32];
     unsigned char salt[crypto_pwhash_SALTBYTES] = {};
-    (void)crypto_pwhash(out, sizeof out, password.data(), password.size(), salt, crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+    // Only the time spent matters; the result, and whether memory ran short, do not.
+    if (crypto_pwhash(out, sizeof out, password.data(), password.size(), salt, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                      crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return;
+    sodium_memzero(out, sizeof out);
 }
