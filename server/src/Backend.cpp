@@ -7,9 +7,11 @@ namespace fs = std::filesystem;
 std::expected<std::unique_ptr<Backend>, Failure> Backend::open(const fs::path& data_dir, const Clock& clock, AuthPolicy policy) {
     if (!init_crypto()) return std::unexpected(Failure{"libsodium could not start"});
     std::error_code ec;
+    // A data folder made here is for its owner alone; one given that exists keeps its mode.
+    const bool made = !fs::exists(data_dir, ec);
     fs::create_directories(data_dir / "archives", ec);
     if (ec) return std::unexpected(Failure{"cannot create " + (data_dir / "archives").string() + ": " + ec.message()});
-    fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (made) fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     auto database = Database::open(data_dir / "ombrelux.db");
     if (!database) return std::unexpected(database.error());
     return std::unique_ptr<Backend>(new Backend(data_dir, clock, policy, std::move(*database)));

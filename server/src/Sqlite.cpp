@@ -60,5 +60,8 @@ Transaction::~Transaction() {
 std::expected<void, Failure> Transaction::commit() {
     Connection* connection = m_connection;
     m_connection = nullptr;
-    return connection->exec_script("COMMIT");
+    auto committed = connection->exec_script("COMMIT");
+    // A connection goes back to the pool; it must not go back inside a transaction.
+    if (!committed) (void)connection->exec_script("ROLLBACK");
+    return committed;
 }

@@ -134,6 +134,7 @@ TEST(ServerBinary, FirstStartMakesATrustedLocalhostCertificateAndServes) {
     EXPECT_TRUE(fs::exists(data / "ca.pem"));
     EXPECT_EQ(mode_of(data / "server-key.pem"), 0600u);
     EXPECT_EQ(mode_of(data / "ca-key.pem"), 0600u);
+    EXPECT_EQ(mode_of(data), 0700u);
 
     // Both names of the certificate verify against the CA it wrote.
     for (const std::string host : {"localhost", "127.0.0.1"}) {
