@@ -44,8 +44,16 @@ static bool write_all(int fd, std::string_view bytes) {
 std::expected<void, FileError> write_file_atomic(const fs::path& path, std::string_view bytes, mode_t mode) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     static thread_local std::mt19937_64 rng { std::random_device {}() };
-    const fs::path temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(rng() % 1000000000));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // A temp file left by a killed process (or by a forked twin whose generator is in the same
+    // state) may already hold a name: take another one.
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                         std::to_string(rng() % 1000000000));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return std::unexpected(FileError { errno_text("cannot create", temp) });
     const bool written = write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int saved = errno;

@@ -29,7 +29,8 @@ std::string metadata_xml(int user_id, const std::vector<P>& projects) {
     return xml + "</Quorvel>\n";
 }
 
-SyncWorld::SyncWorld() : store(env.data_dir().string()) {
+SyncWorld::SyncWorld(fs::path root)
+    : m_root(root.empty() ? env.data_dir() : std::move(root)), store(m_root.string()) {
     auto config = std::make_shared<AppConfig>();
     config->secrets.code_lookup = "lookup-secret";
     config->secrets.view_archive = "archive-secret";

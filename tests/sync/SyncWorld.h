@@ -31,13 +31,14 @@ std::string metadata_xml(int user_id, const std::vector<P>& projects);
 
 class SyncWorld {
 public:
-    SyncWorld();
+    // On a temp data folder, or on `root` when given (which then outlives the world).
+    explicit SyncWorld(std::filesystem::path root = {});
     ~SyncWorld();
 
     // Runs the task on the world's owner until it has finished (or frames run out).
     void run(engine::Task task, int max_frames = 2000);
 
-    std::filesystem::path root() const { return env.data_dir(); }
+    std::filesystem::path root() const { return m_root; }
     // The record of a category, as the store reads it; absent when unreadable.
     std::optional<std::vector<P>> record(file_type type);
     // The view folders "P/V" of a category folder that hold six faces, sorted.
@@ -46,6 +47,9 @@ public:
     void put_on_device(file_type type, const std::filesystem::path& project_folder, const P& project);
 
     engine::testing::TestEngine env;
+private:
+    std::filesystem::path m_root;
+public:
     URL_repo_mock repo { test_endpoints() };
     FakeServer server;
     FakeAuth auth { repo };

@@ -83,19 +83,19 @@ std::string build_zip(const std::vector<ZipItem>& items) {
     return out;
 }
 
-std::string face_content(const std::string& view_id, int face, const std::string& tag) {
+std::string face_content(const std::string& view_id, int face, const std::string& tag, std::size_t size) {
     std::string text = "view " + view_id + " face " + std::to_string(face) + " " + tag + " ";
     std::string content;
-    while (content.size() < 200) content += text; // repetitive, so deflate really shrinks it
+    while (content.size() < size) content += text; // repetitive, so deflate really shrinks it
     return content;
 }
 
-std::vector<ZipItem> view_items(const std::string& view_id, const std::string& tag, bool deflate) {
+std::vector<ZipItem> view_items(const std::string& view_id, const std::string& tag, bool deflate, std::size_t face_size) {
     std::vector<ZipItem> items;
     items.push_back({ .name = "VIEW_" + view_id + "/", .content = {}, .deflate = false, .unix_mode = {}, .stated_size = {} });
     for (int face = 0; face < 6; ++face)
         items.push_back({ .name = "VIEW_" + view_id + "/face" + std::to_string(face) + ".jpg",
-                          .content = face_content(view_id, face, tag),
+                          .content = face_content(view_id, face, tag, face_size),
                           .deflate = deflate,
                           .unix_mode = {},
                           .stated_size = {} });

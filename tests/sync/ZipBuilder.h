@@ -23,8 +23,9 @@ struct ZipItem {
 std::string build_zip(const std::vector<ZipItem>& items);
 
 // A view archive: the directory entry "VIEW_<id>/" and six faces whose content names the view.
-std::vector<ZipItem> view_items(const std::string& view_id, const std::string& tag = "", bool deflate = false);
-std::string face_content(const std::string& view_id, int face, const std::string& tag = "");
+std::vector<ZipItem> view_items(const std::string& view_id, const std::string& tag = "", bool deflate = false,
+                                std::size_t face_size = 200);
+std::string face_content(const std::string& view_id, int face, const std::string& tag = "", std::size_t size = 200);
 
 inline std::span<const std::byte> as_bytes(const std::string& text) {
     return std::as_bytes(std::span<const char>(text.data(), text.size()));
