@@ -129,9 +129,9 @@ std::string screen_json(const engine::Screen& s) {
 
 } // namespace
 
-std::string scene_dump_json(const engine::Engine& engine, const DumpSources& sources) {
-    const engine::Scene* scene = const_cast<engine::Engine&>(engine).scenes().active();
-    engine::Engine& e = const_cast<engine::Engine&>(engine);
+std::string scene_dump_json(engine::Engine& e, const DumpSources& sources) {
+    const engine::Engine& engine = e;
+    const engine::Scene* scene = e.scenes().active();
     const float screen_h = float(e.screen().height());
     std::string out = "{\n  \"scene\": " + (scene ? quote(scene->name()) : std::string("null"));
     out += ",\n  \"frame\": " + std::to_string(engine.frame_count()) + ",\n  \"time\": " + num(engine.time());
@@ -146,7 +146,7 @@ std::string scene_dump_json(const engine::Engine& engine, const DumpSources& sou
     return out;
 }
 
-std::expected<void, DumpError> write_scene_dump(const engine::Engine& engine, const std::filesystem::path& file,
+std::expected<void, DumpError> write_scene_dump(engine::Engine& engine, const std::filesystem::path& file,
                                                 const DumpSources& sources) {
     auto written = engine::write_file_atomic(file, scene_dump_json(engine, sources), 0644);
     if (!written) return std::unexpected(DumpError { written.error().message });

@@ -19,12 +19,12 @@ struct DumpSources {
     std::function<std::optional<std::string>()> vr_state;
 };
 
-std::string scene_dump_json(const engine::Engine& engine, const DumpSources& sources = {});
+std::string scene_dump_json(engine::Engine& engine, const DumpSources& sources = {});
 
 struct DumpError {
     std::string message;
 };
-std::expected<void, DumpError> write_scene_dump(const engine::Engine& engine, const std::filesystem::path& file,
+std::expected<void, DumpError> write_scene_dump(engine::Engine& engine, const std::filesystem::path& file,
                                                 const DumpSources& sources = {});
 
 } // namespace app

@@ -48,6 +48,11 @@ engine::Task ScriptRunner::drag(ScriptCommand command) {
 engine::Task ScriptRunner::play() {
     co_await engine::next_frame();  // the first screen has woken and drawn once
     engine::Input* input = m_engine.service<engine::Input>();
+    if (!input) {
+        engine::log_error("script: this run has no input service; nothing was played");
+        m_engine.quit(1);
+        co_return;
+    }
     for (const ScriptCommand& c : m_commands) {
         switch (c.op) {
         case ScriptOp::Wait: co_await engine::wait_seconds(c.seconds); break;
