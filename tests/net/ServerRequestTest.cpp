@@ -27,6 +27,7 @@ protected:
             res.set_content("nothing here", "text/plain");
         });
         start_server();
+        m_auth.set_path_to_remember_me_token(m_dir.string());
         m_auth.set_sessionID("S1");
     }
 
