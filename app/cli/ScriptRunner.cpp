@@ -46,7 +46,9 @@ engine::Task ScriptRunner::drag(ScriptCommand command) {
 }
 
 engine::Task ScriptRunner::play() {
-    co_await engine::next_frame();  // the first screen has woken and drawn once
+    // The first screen is loaded, has woken and has run a frame.
+    co_await engine::wait_until([this] { return m_engine.scenes().active() && !m_engine.scenes().load_pending(); });
+    co_await engine::next_frame();
     engine::Input* input = m_engine.service<engine::Input>();
     if (!input) {
         engine::log_error("script: this run has no input service; nothing was played");

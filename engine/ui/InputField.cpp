@@ -20,6 +20,11 @@ void InputField::remap(const CloneMap& map) {
     if (Text* t = m_placeholder.get()) m_placeholder.reset(static_cast<Text*>(map.component(t)));
 }
 
+void InputField::set_text_component(Text* text) {
+    m_text_component.reset(text);
+    if (text) text->set_wrap(false);
+}
+
 void InputField::set_text(std::string text) {
     m_text = utf8::sanitize(text);
     if (m_limit > 0 && utf8::count(m_text) > m_limit) m_text = std::string(utf8::prefix(m_text, m_limit));

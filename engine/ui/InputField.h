@@ -24,7 +24,8 @@ public:
     void remap(const CloneMap& map) override;
 
     // ---- Set-up -------------------------------------------------------------------------
-    void set_text_component(Text* text) { m_text_component.reset(text); }
+    // The label that shows the text (one line: it stops wrapping).
+    void set_text_component(Text* text);
     Text* text_component() const { return m_text_component.get(); }
     void set_placeholder(Text* placeholder) { m_placeholder.reset(placeholder); }
     Text* placeholder() const { return m_placeholder.get(); }
