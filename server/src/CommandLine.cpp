@@ -35,9 +35,11 @@ std::expected<CommandLine, Failure> CommandLine::parse(const std::vector<std::st
     };
     for (; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (line.mode == Mode::admin && !argument.starts_with("--")) {
-            line.admin_arguments.assign(arguments.begin() + static_cast<long>(i), arguments.end());
-            break;
+        // Admin commands take options of their own; only the two shared ones are taken out here,
+        // before or after the command.
+        if (line.mode == Mode::admin && argument != "--data-dir" && argument != "--make-panorama" && argument != "--help") {
+            line.admin_arguments.push_back(argument);
+            continue;
         }
         if (argument == "--help" || argument == "-h") {
             line.mode = Mode::help;

@@ -3,6 +3,7 @@
 //   ombrelux-server [--listen ADDR:PORT] [--data-dir DIR] [--secrets FILE] [--cert FILE --key FILE]
 //                   [--seed-demo] [--make-panorama PATH] [--session-idle-minutes N] [--verbose]
 //   ombrelux-server admin [--data-dir DIR] [--make-panorama PATH] COMMAND [ARGS...]
+//   (the two admin options may also follow the command)
 #include "Failure.h"
 
 #include <expected>

@@ -185,6 +185,8 @@ TEST(ServerBinary, AdminCommandsManageUsersProjectsAndShares) {
     EXPECT_NE(run_binary({"admin", "--data-dir", data, "list", "shares"}).out.find(issued + "\tcode\tproject 1\tEve\tlive"), std::string::npos);
     EXPECT_EQ(run_binary({"admin", "--data-dir", data, "withdraw", issued}).status, 0);
     EXPECT_NE(run_binary({"admin", "--data-dir", data, "list", "shares"}).out.find("withdrawn"), std::string::npos);
+    // The data folder may also be named after the command.
+    EXPECT_NE(run_binary({"admin", "list", "users", "--data-dir", data}).out.find("\tdan\n"), std::string::npos);
     EXPECT_EQ(run_binary({"admin", "--data-dir", data, "delete-user", "dan"}).status, 0);
     EXPECT_EQ(run_binary({"admin", "--data-dir", data, "list", "projects"}).out, "");
     EXPECT_TRUE(fs::is_empty(temp.path() / "data" / "archives"));
