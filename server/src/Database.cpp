@@ -10,11 +10,9 @@ CREATE TABLE IF NOT EXISTS users(
   created_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS projects(
   id INTEGER PRIMARY KEY,
-  owner_id INTEGER REFERENCES users(id) ON DELETE CASCADE,
-  is_sample INTEGER NOT NULL DEFAULT 0,
+  owner_id INTEGER REFERENCES users(id) ON DELETE CASCADE,  -- none for a featured sample
   name TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
-  CHECK ((is_sample = 1) = (owner_id IS NULL)));
+  created_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS views(
   id INTEGER PRIMARY KEY,
   project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,

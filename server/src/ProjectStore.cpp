@@ -18,8 +18,7 @@ std::expected<ProjectRecord, Failure> ProjectStore::create(std::optional<std::in
     if (!db) return std::unexpected(db.error());
     auto transaction = Transaction::begin(**db);
     if (!transaction) return std::unexpected(transaction.error());
-    if (auto ok = (*db)->run("INSERT INTO projects(owner_id, is_sample, name, created_at) VALUES(?1, ?2, ?3, ?4)", owner_id,
-                             owner_id ? 0 : 1, name, m_clock.now());
+    if (auto ok = (*db)->run("INSERT INTO projects(owner_id, name, created_at) VALUES(?1, ?2, ?3)", owner_id, name, m_clock.now());
         !ok)
         return std::unexpected(ok.error());
     ProjectRecord project{(*db)->last_insert_id(), owner_id, name, {}};
@@ -68,7 +67,7 @@ std::expected<std::vector<ProjectRecord>, Failure> ProjectStore::list(std::optio
     auto db = m_database.lease();
     if (!db) return std::unexpected(db.error());
     auto statement = owner_id ? (*db)->prepare("SELECT id, owner_id, name FROM projects WHERE owner_id = ?1 ORDER BY id", *owner_id)
-                              : (*db)->prepare("SELECT id, owner_id, name FROM projects WHERE is_sample = 1 ORDER BY id");
+                              : (*db)->prepare("SELECT id, owner_id, name FROM projects WHERE owner_id IS NULL ORDER BY id");
     if (!statement) return std::unexpected(statement.error());
     return read_projects(**db, *statement);
 }
