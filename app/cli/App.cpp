@@ -1,5 +1,6 @@
 #include "app/cli/App.h"
 
+#include "app/cli/Commands.h"
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/VrState.h"
 #include "app/net/ServerAccess.h"
@@ -45,7 +46,7 @@ int run_app(const AppOptions& options) {
     }
 
     engine::EngineOptions engine_options;
-    engine_options.headless = options.headless;
+    engine_options.headless = options.headless || !options.command.empty();  // commands open no window
     engine_options.data_dir = default_data_dir(options);
     engine::Engine engine(std::move(engine_options));
     if (options.log_file && !engine.log().open_file(options.log_file->string())) {
@@ -58,6 +59,7 @@ int run_app(const AppOptions& options) {
         std::cerr << "ombrelux: " << access.error().message << "\n";
         return 2;
     }
+    if (is_headless_command(options)) return run_command(engine, options);
 
     engine::gfx::RendererOptions render_options;
     render_options.headless = options.headless;

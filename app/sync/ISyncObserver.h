@@ -32,6 +32,9 @@ public:
                                  bool /*recorded*/) {}
     // The stream has ended; nothing more comes from it in this run.
     virtual void on_stream_end(SyncStream, const StreamReport&) {}
+    // An own project was deleted on the device and the server answered (`server_error` empty
+    // when it accepted).
+    virtual void on_project_deleted(const std::string& /*project_id*/, const std::string& /*server_error*/) {}
 };
 
 const char* stream_name(SyncStream stream);

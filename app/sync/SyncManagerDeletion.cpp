@@ -40,6 +40,7 @@ engine::Task SyncManager::delete_project(std::string project_id, Action doafter)
     std::string url = url_repo->get_delete_project_url();
     co_await request(Method::post_with_session, std::move(url), std::move(form), answer);
     engine::log_line("ERROR: " + answer->error_or_empty());
+    if (m_observer) m_observer->on_project_deleted(project_id, answer->error_or_empty());
     if (doafter) doafter();
 }
 
