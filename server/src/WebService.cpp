@@ -140,7 +140,9 @@ void WebService::answer(const Request& request, Response& response, Result (WebS
     }
     response.status = 200;
     for (const std::string& value : result->cookies) response.headers.emplace("Set-Cookie", value);
-    response.set_content(std::move(result->body), result->content_type.c_str());
+    // Moved, not copied: an archive answer is a megabyte or more.
+    response.body = std::move(result->body);
+    response.set_header("Content-Type", result->content_type);
 }
 
 // ---- steps ------------------------------------------------------------------------------
