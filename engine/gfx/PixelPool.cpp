@@ -1,8 +1,30 @@
 #include "engine/gfx/PixelPool.h"
 
 #include <algorithm>
+#include <new>
+#include <sys/mman.h>
 
 namespace engine::gfx {
+
+namespace {
+constexpr std::size_t map_threshold = 1 << 20;
+}
+
+PixelBuffer::PixelBuffer(std::size_t capacity) : m_capacity(std::max<std::size_t>(capacity, 1)) {
+    if (m_capacity >= map_threshold) {
+        void* p = mmap(nullptr, m_capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        m_data = static_cast<std::uint8_t*>(p);
+        m_mapped = true;
+        return;
+    }
+    m_data = new std::uint8_t[m_capacity];
+}
+
+PixelBuffer::~PixelBuffer() {
+    if (m_mapped) munmap(m_data, m_capacity);
+    else delete[] m_data;
+}
 
 PixelPool::PixelPool(std::size_t max_free) : m_state(std::make_shared<State>()) { m_state->max_free = max_free; }
 
