@@ -119,6 +119,7 @@ struct BadCase {
     int line;
     std::string key;  // empty: a parse error
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadConfig : public ConfigTest, public ::testing::WithParamInterface<BadCase> {};
 

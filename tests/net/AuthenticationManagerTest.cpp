@@ -71,6 +71,7 @@ struct PasswordCase {
     std::optional<std::string> session;
     std::optional<std::string> file;  // token file afterwards (none: no file)
 };
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class PasswordSignIn : public AuthenticationTest, public ::testing::WithParamInterface<PasswordCase> {};
 
@@ -146,6 +147,7 @@ struct TokenCase {
     std::string file_after;
     const char* log_line;
 };
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
 
 class TokenSignIn : public AuthenticationTest, public ::testing::WithParamInterface<TokenCase> {};
 

@@ -51,6 +51,7 @@ struct ChoiceCase {
     server_type expected_type;
     std::string expected_base;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class UrlRepoChoice : public ::testing::TestWithParam<ChoiceCase> {};
 

@@ -25,6 +25,7 @@ struct CookieCase {
     OrderedMap expected;
     std::size_t parse_errors;
 };
+void PrintTo(const CookieCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseCookiesTest : public ::testing::TestWithParam<CookieCase> {
 protected:
