@@ -1,0 +1,49 @@
+#pragma once
+// The real binaries as a user runs them, for end-to-end tests and benchmarks: the reference
+// server on a free loopback port with its own data folder, and the app's commands with their
+// exit status and output. Every process started here is stopped by its own process id.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+struct Finished {
+    int status { -1 }; // exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end; `input` goes to its standard input.
+Finished run(const std::filesystem::path& program, const std::vector<std::string>& args, const std::string& input = "");
+
+class ReferenceServer {
+public:
+    // Starts `ombrelux-server --listen 127.0.0.1:0 --data-dir DIR [--seed-demo]` and waits for
+    // the line naming its port. Absent (with the reason in `problem`) when it does not come up.
+    static std::optional<ReferenceServer> start(const std::filesystem::path& binary, const std::filesystem::path& data_dir,
+                                                bool seed_demo, std::string* problem = nullptr);
+    ReferenceServer(ReferenceServer&& other) noexcept;
+    ReferenceServer& operator=(ReferenceServer&&) = delete;
+    ~ReferenceServer(); // SIGTERM, then SIGKILL after a grace period, to this pid only
+
+    int port() const { return m_port; }
+    std::string base_url() const { return "https://127.0.0.1:" + std::to_string(m_port); }
+    std::filesystem::path ca_file() const { return m_data_dir / "ca.pem"; }
+    // What --seed-demo printed.
+    std::string demo_user, demo_password, demo_code;
+    // An app configuration file pointing the "local" deployment at this server.
+    std::filesystem::path write_app_config(const std::filesystem::path& file) const;
+
+private:
+    ReferenceServer(pid_t pid, int port, std::filesystem::path data_dir) : m_pid(pid), m_port(port), m_data_dir(std::move(data_dir)) {}
+    pid_t m_pid { -1 };
+    int m_port { 0 };
+    std::filesystem::path m_data_dir;
+};
+
+} // namespace e2e
