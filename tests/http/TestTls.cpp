@@ -104,6 +104,7 @@ TestCa TestCa::create(const fs::path& dir, const std::string& name) {
 HttpsTestServer::HttpsTestServer(const TestCa& ca) : m_server(ca.cert_file.c_str(), ca.key_file.c_str()) {
     // One request per connection, so that stopping does not wait out a kept-alive one.
     m_server.set_keep_alive_max_count(1);
+    m_server.set_tcp_nodelay(true);  // no 40 ms wait for a delayed acknowledgement per answer
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("cannot bind the test server");
 }
