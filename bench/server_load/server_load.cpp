@@ -3,7 +3,7 @@
 // the project's view archives. Prints requests per second, p99 latency and errors. The ratio
 // compares archive downloads from the server with the same bytes from a bare cpp-httplib
 // server on the same certificate, measured in the same run.
-//   server_load [--seconds 20] [--baseline-seconds 5] [--clients 50]
+//   server_load [--seconds 20] [--baseline-seconds 6] [--clients 50]
 #include "Backend.h"
 #include "Certificates.h"
 #include "Secrets.h"
@@ -166,7 +166,7 @@ double option(int argc, char** argv, const std::string& name, double fallback) {
 
 int main(int argc, char** argv) {
     const double seconds = option(argc, argv, "--seconds", 20);
-    const double baseline_seconds = option(argc, argv, "--baseline-seconds", 5);
+    const double baseline_seconds = option(argc, argv, "--baseline-seconds", 6);
     const int clients = static_cast<int>(option(argc, argv, "--clients", 50));
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
@@ -247,8 +247,13 @@ int main(int argc, char** argv) {
         const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
         return static_cast<double>(count) / elapsed;
     };
-    const double plain_rps = archive_rate("https://127.0.0.1:" + std::to_string(plain_port), false, baseline_seconds);
-    const double archive_rps = archive_rate(base, true, baseline_seconds);
+    // Alternating short rounds, so that a change in the machine's load falls on both sides.
+    double plain_rps = 0, archive_rps = 0;
+    constexpr int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        plain_rps += archive_rate("https://127.0.0.1:" + std::to_string(plain_port), false, baseline_seconds / rounds) / rounds;
+        archive_rps += archive_rate(base, true, baseline_seconds / rounds) / rounds;
+    }
 
     // The mixed load: sign in with the password, then token sign-ins, lists and archives.
     // Every client signs in with the password once before the clock starts, as a device does
