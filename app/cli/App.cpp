@@ -3,6 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/VrState.h"
+#include "app/config/DisplaySettings.h"
 #include "app/net/ServerAccess.h"
 #include "app/scenes/Scenes.h"
 #include "app/viewer/makeSkyBox.h"
@@ -11,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Fonts.h"
 #include "engine/ui/UiServices.h"
+#include "engine/vr/VrLayer.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -61,13 +63,16 @@ int run_app(const AppOptions& options) {
     }
     if (is_headless_command(options)) return run_command(engine, options);
 
+    const AppConfig& config = *engine.service<AppConfig>();
     engine::gfx::RendererOptions render_options;
     render_options.headless = options.headless;
+    render_options.images = to_image_settings(config.viewer);
     auto renderer = engine::gfx::attach_renderer(engine, render_options);
     if (!renderer) {
         std::cerr << "cannot open the window: " << renderer.error().message << " (--headless runs without one)\n";
         return 1;
     }
+    engine::vr::VrLayer::of(engine).set_settings(to_vr_settings(config.vr));
     engine::ui::attach_input_and_ui(engine);
     engine.service<engine::ui::Fonts>()->set_atlas_listener([r = *renderer] { r->rebuild_fonts(); });
     if (options.project) open_project_in_viewer(*options.project, engine.data_dir());

@@ -1,5 +1,6 @@
 // The configuration files: defaults, key-by-key overrides, and one clear line per bad value.
 #include "app/config/ConfigLoader.h"
+#include "app/config/DisplaySettings.h"
 #include "app/net/ServerAccess.h"
 #include "engine/core/testing.h"
 #include "engine/http/HttpClient.h"
@@ -89,6 +90,22 @@ TEST_F(ConfigTest, CheckedInFilesLoadCleanlyAndMatchTheBuiltInDefaults) {
     EXPECT_EQ(c.secrets.code_lookup.size(), 27u);
     EXPECT_EQ(c.secrets.withdraw.size(), 28u);
     EXPECT_TRUE(c.tls.ca_file.empty());
+}
+
+TEST_F(ConfigTest, LensAndViewerValuesReachTheEngineSettings) {
+    auto loaded = load({ { file("s.toml", valid_secrets), true },
+                         { file("v.toml", "[vr]\nk1 = 0.3\nk2 = 0.2\nfov_degrees = 45\nlens_separation_mm = 62\n"
+                                          "[viewer]\nface_size_cap = 2048\n"), true } });
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    engine::vr::VrSettings base;
+    base.mesh_columns = 7;
+    const engine::vr::VrSettings vr = app::to_vr_settings(loaded->config.vr, base);
+    EXPECT_FLOAT_EQ(vr.k1, 0.3f);
+    EXPECT_FLOAT_EQ(vr.k2, 0.2f);
+    EXPECT_FLOAT_EQ(vr.fov_per_side, 45.0f);
+    EXPECT_FLOAT_EQ(vr.lens_separation_mm, 62.0f);
+    EXPECT_EQ(vr.mesh_columns, 7);
+    EXPECT_EQ(app::to_image_settings(loaded->config.viewer).max_face_size, 2048);
 }
 
 TEST_F(ConfigTest, LaterFilesOverrideSingleKeys) {
