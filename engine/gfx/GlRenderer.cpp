@@ -457,6 +457,7 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         impl.mesh_index_count = view.indices.size();
     }
     const float eye_fov = 2.0f * view.fov_per_side;
+    const float picture_fov = glm::degrees(2.0f * std::atan(std::tan(glm::radians(view.fov_per_side)) * view.picture_scale));
     for (int eye = 0; eye < 2; ++eye) {
         const glm::vec3 offset((eye == 0 ? -0.5f : 0.5f) * view.eye_separation, 0.0f, 0.0f);
         if (!corrected) {
@@ -466,7 +467,7 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         glBindFramebuffer(GL_FRAMEBUFFER, impl.eye_fbo.get());
         glViewport(0, 0, eye_w, height);
         glClear(GL_COLOR_BUFFER_BIT);
-        draw_eye(camera, sky, 0, 0, eye_w, height, eye_fov, offset);
+        draw_eye(camera, sky, 0, 0, eye_w, height, picture_fov, offset);
         glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
         glViewport(eye * eye_w, 0, eye_w, height);
         glUseProgram(impl.textured_program.get());

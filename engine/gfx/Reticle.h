@@ -10,8 +10,8 @@ namespace engine::gfx {
 
 class Reticle : public Cloneable<Reticle> {
 public:
-    float inner_radius { 0.01f };  // metres at the object's distance
-    float outer_radius { 0.02f };
+    float inner_radius { 0.015f };  // metres at the object's distance
+    float outer_radius { 0.03f };
     glm::vec4 colour { 1.0f, 1.0f, 1.0f, 0.9f };
 };
 

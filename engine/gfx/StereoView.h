@@ -15,7 +15,10 @@ struct DistortionVertex {
 
 struct StereoView {
     float eye_separation { 0.06f };     // metres between the two eye cameras
-    float fov_per_side { 40.0f };       // degrees from the eye's axis to each edge
+    float fov_per_side { 40.0f };       // degrees from the eye's axis to its top and bottom edges
+    // The eye's picture reaches this many times the window's field, so that the lens correction
+    // never samples past its edge; the mesh's uv are relative to that larger picture.
+    float picture_scale { 1.0f };
     std::vector<DistortionVertex> mesh;  // one mesh used for both eyes; empty: no correction
     std::vector<std::uint32_t> indices;  // triangles
 };

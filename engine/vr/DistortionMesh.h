@@ -10,7 +10,8 @@ namespace engine::vr {
 // Radius (in tangent-of-angle units) where a screen radius r samples the eye's picture.
 float distort_radius(float r, float k1, float k2);
 
-// Grid of settings.mesh_columns x settings.mesh_rows vertices with triangles between them.
-gfx::StereoView build_stereo_view(const VrSettings& settings);
+// Grid of settings.mesh_columns x settings.mesh_rows vertices with triangles between them, for
+// an eye whose half of the window has the given width / height (its picture has the same shape).
+gfx::StereoView build_stereo_view(const VrSettings& settings, float eye_aspect = 1.0f);
 
 } // namespace engine::vr

@@ -51,7 +51,9 @@ void VrLayer::apply_to_renderer() {
         renderer->set_stereo(std::nullopt);
         return;
     }
-    gfx::StereoView view = build_stereo_view(m_settings);
+    const Screen& screen = m_engine.screen();
+    const float eye_aspect = 0.5f * static_cast<float>(screen.width()) / static_cast<float>(std::max(screen.height(), 1));
+    gfx::StereoView view = build_stereo_view(m_settings, eye_aspect);
     if (m_device != "Cardboard") {  // no lenses to correct for
         view.mesh.clear();
         view.indices.clear();

@@ -7,6 +7,8 @@
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RendererSetup.h"
+#include "engine/vr/DistortionMesh.h"
+#include "engine/vr/VrLayer.h"
 
 #include <cstdlib>
 #include <set>
@@ -77,6 +79,53 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
         fs::remove(shot_file);
     }
     EXPECT_EQ(covered.size(), 6u) << "every face was checked";
+
+    // Stereo through the headset's lenses: each half of the window is one eye; a point of an
+    // eye shows the direction the radial model sends it to.
+    camera_object->transform().set_rotation(start);
+    auto& layer = engine::vr::VrLayer::of(env.engine());
+    layer.load_device("Cardboard");
+    layer.set_stereo(true);
+    (*renderer)->request_screenshot(shot_file);
+    env.frames(1);
+    auto shot = engine::gfx::decode_image(*engine::read_file(shot_file));
+    ASSERT_TRUE(shot);
+    const int eye_w = shot->width / 2;
+    const float aspect = static_cast<float>(eye_w) / static_cast<float>(shot->height);
+    const float half = std::tan(glm::radians(layer.settings().fov_per_side));
+    // Points where the lens correction decides what is seen: with it a letter or the base,
+    // without it the other.
+    auto stable_at = [&](glm::vec3 direction, tools::RoomSample& out) {
+        out = room.sample(direction);
+        for (glm::vec3 d : { glm::vec3(0.015f, 0, 0), glm::vec3(-0.015f, 0, 0), glm::vec3(0, 0.015f, 0), glm::vec3(0, -0.015f, 0) })
+            if (room.sample(direction + start * d).feature != out.feature) return false;
+        return true;
+    };
+    int compared = 0, wrong = 0;
+    for (int eye = 0; eye < 2; ++eye)
+        for (float y = -0.9f; y <= 0.9f; y += 0.05f)
+            for (float x = -0.9f; x <= 0.9f; x += 0.05f) {
+                const glm::vec2 tangent = glm::vec2(x, y) * glm::vec2(half * aspect, half);
+                const float r = glm::length(tangent);
+                const float scale = r > 0 ? engine::vr::distort_radius(r, layer.settings().k1, layer.settings().k2) / r : 1.0f;
+                tools::RoomSample lensed, plain;
+                if (!stable_at(start * glm::normalize(glm::vec3(tangent * scale, 1.0f)), lensed)) continue;
+                if (!stable_at(start * glm::normalize(glm::vec3(tangent, 1.0f)), plain) || plain.feature == lensed.feature) continue;
+                const int px = eye * eye_w + static_cast<int>((x + 1.0f) * 0.5f * static_cast<float>(eye_w));
+                const int py = static_cast<int>((1.0f - y) * 0.5f * static_cast<float>(shot->height));
+                const std::uint8_t* p = shot->pixels->data() + (static_cast<std::size_t>(py) * shot->width + px) * 4;
+                ++compared;
+                if (std::abs(p[0] - lensed.colour.x) > 24 || std::abs(p[1] - lensed.colour.y) > 24 || std::abs(p[2] - lensed.colour.z) > 24) {
+                    if (wrong++ < 3) ADD_FAILURE() << "eye " << eye << " at " << x << "," << y << " (pixel " << px << "," << py << ") shows "
+                                                 << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << "; through the lens "
+                                                 << int(lensed.colour.x) << "," << int(lensed.colour.y) << "," << int(lensed.colour.z)
+                                                 << " (feature " << lensed.feature << "), without " << int(plain.colour.x) << ","
+                                                 << int(plain.colour.y) << "," << int(plain.colour.z);
+                }
+            }
+    EXPECT_GE(compared, 10);
+    EXPECT_EQ(wrong, 0) << "of " << compared << " points where the lens correction decides";
+    if (wrong) fs::copy_file(shot_file, fs::temp_directory_path() / "viewer-render-stereo.png", fs::copy_options::overwrite_existing);
 }
 
 } // namespace

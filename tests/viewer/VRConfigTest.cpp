@@ -87,10 +87,15 @@ TEST(DistortionMesh, PushesSamplesOutwardsByTheRadialModel) {
     const float half = std::tan(glm::radians(settings.fov_per_side));
     for (const auto& v : view.mesh) {
         const glm::vec2 screen_t = v.screen * half;
-        const glm::vec2 sample_t = (v.uv * 2.0f - 1.0f) * half;
+        const glm::vec2 sample_t = (v.uv * 2.0f - 1.0f) * half * view.picture_scale;
         const float r = glm::length(screen_t);
         EXPECT_NEAR(glm::length(sample_t), engine::vr::distort_radius(r, 0.441f, 0.156f), 1e-4f);
         if (r > 0) EXPECT_NEAR(glm::dot(glm::normalize(screen_t), glm::normalize(sample_t)), 1.0f, 1e-4f);
+    }
+    EXPECT_GT(view.picture_scale, 1.0f);
+    for (const auto& v : view.mesh) {
+        EXPECT_GE(std::min(v.uv.x, v.uv.y), 0.0f);
+        EXPECT_LE(std::max(v.uv.x, v.uv.y), 1.0f) << "no sample past the eye's picture";
     }
     EXPECT_FLOAT_EQ(engine::vr::distort_radius(0.5f, 0.441f, 0.156f), 0.5f * (1 + 0.441f * 0.25f + 0.156f * 0.0625f));
 }
