@@ -43,6 +43,7 @@ protected:
         auto& scenes = env.engine().scenes();
         scenes.register_scene("RenderVR", app::build_render_vr_scene);
         scenes.register_scene("MainGUI", [](engine::Scene& s) { s.create("browser"); });
+        scenes.register_scene("transition_scene", [](engine::Scene& s) { s.create("transition"); });
     }
     void TearDown() override { reset_viewer_state(); }
 
