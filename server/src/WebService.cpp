@@ -55,6 +55,12 @@ bool french(const FormFields& form) { return form.get("client_type") == "French"
 
 } // namespace
 
+struct WebService::OwnerRequest {
+    FormFields form;
+    User user;
+    ProjectRecord project;
+};
+
 std::expected<std::unique_ptr<WebService>, Failure> WebService::bind(Backend& backend, Secrets secrets, const TlsFiles& tls,
                                                                      const std::string& host, int port, std::string admin_key) {
     std::unique_ptr<WebService> service(new WebService(backend, std::move(secrets), std::move(admin_key), tls));
@@ -177,6 +183,17 @@ std::expected<ProjectRecord, WebService::Refusal> WebService::own_project(const 
     return **project;
 }
 
+std::expected<WebService::OwnerRequest, WebService::Refusal> WebService::owner_request(const Request& request,
+                                                                                   const std::string& secret) {
+    auto form = form_of(request, secret);
+    if (!form) return std::unexpected(form.error());
+    auto user = session_user(request);
+    if (!user) return std::unexpected(user.error());
+    auto project = own_project(*form, *user);
+    if (!project) return std::unexpected(project.error());
+    return OwnerRequest{std::move(*form), std::move(*user), std::move(*project)};
+}
+
 std::expected<ShareRecord, WebService::Refusal> WebService::shared_by_code(const Request& request, const FormFields& form) {
     if (!m_backend.code_limiter().allows(request.remote_addr)) return std::unexpected(refuse(429, "Too Many Requests"));
     auto code = required(form, "code");
@@ -214,27 +231,21 @@ WebService::Result WebService::archive_answer(std::int64_t project_id, std::int6
 }
 
 WebService::Result WebService::contacts_answer(const Request& request, ShareKind kind) {
-    auto form = form_of(request, m_secrets.contacts);
-    if (!form) return std::unexpected(form.error());
-    auto user = session_user(request);
-    if (!user) return std::unexpected(user.error());
-    auto project = own_project(*form, *user);
-    if (!project) return std::unexpected(project.error());
-    auto contacts = m_backend.shares().contacts(project->id, kind);
+    auto owned = owner_request(request, m_secrets.contacts);
+    if (!owned) return std::unexpected(owned.error());
+    auto& [form, user, project] = *owned;
+    auto contacts = m_backend.shares().contacts(project.id, kind);
     if (!contacts) return std::unexpected(internal_error(contacts.error()));
     return Answer{json_strings(*contacts), "application/json; charset=utf-8", {}};
 }
 
 WebService::Result WebService::withdraw_answer(const Request& request, ShareKind kind, const char* contact_field) {
-    auto form = form_of(request, m_secrets.withdraw);
-    if (!form) return std::unexpected(form.error());
-    auto user = session_user(request);
-    if (!user) return std::unexpected(user.error());
-    auto project = own_project(*form, *user);
-    if (!project) return std::unexpected(project.error());
-    auto contact = required(*form, contact_field);
+    auto owned = owner_request(request, m_secrets.withdraw);
+    if (!owned) return std::unexpected(owned.error());
+    auto& [form, user, project] = *owned;
+    auto contact = required(form, contact_field);
     if (!contact) return std::unexpected(contact.error());
-    auto count = m_backend.shares().withdraw(project->id, kind, *contact);
+    auto count = m_backend.shares().withdraw(project.id, kind, *contact);
     if (!count) return std::unexpected(internal_error(count.error()));
     if (*count == 0) return std::unexpected(refuse(404, "no such share"));
     return text("Success");
@@ -317,25 +328,22 @@ WebService::Result WebService::on_sample_archive(const Request& request) {
 }
 
 WebService::Result WebService::on_share_with(const Request& request) {
-    auto form = form_of(request, m_secrets.share);
-    if (!form) return std::unexpected(form.error());
-    auto user = session_user(request);
-    if (!user) return std::unexpected(user.error());
-    auto address = required(*form, "email_address");
+    auto owned = owner_request(request, m_secrets.share);
+    if (!owned) return std::unexpected(owned.error());
+    auto& [form, user, project] = *owned;
+    auto address = required(form, "email_address");
     if (!address) return std::unexpected(address.error());
-    auto project = own_project(*form, *user);
-    if (!project) return std::unexpected(project.error());
     if (auto problem = check_email(*address)) return std::unexpected(refuse(400, *problem));
-    auto code = m_backend.shares().share(project->id, ShareKind::email, *address);
+    auto code = m_backend.shares().share(project.id, ShareKind::email, *address);
     if (!code) return std::unexpected(internal_error(code.error()));
     OutboxMessage mail{0, "share", *address, "", "", std::nullopt, 0};
-    if (french(*form)) {
-        mail.subject = user->name + " partage « " + project->name + " » avec vous";
-        mail.body = user->name + " partage le projet « " + project->name + " » avec vous.\nDans l'application Ombrelux, saisissez le code " +
+    if (french(form)) {
+        mail.subject = user.name + " partage « " + project.name + " » avec vous";
+        mail.body = user.name + " partage le projet « " + project.name + " » avec vous.\nDans l'application Ombrelux, saisissez le code " +
                     *code + " pour le voir.\n";
     } else {
-        mail.subject = user->name + " shared \"" + project->name + "\" with you";
-        mail.body = user->name + " shared the project \"" + project->name + "\" with you.\nEnter the code " + *code +
+        mail.subject = user.name + " shared \"" + project.name + "\" with you";
+        mail.body = user.name + " shared the project \"" + project.name + "\" with you.\nEnter the code " + *code +
                     " in the Ombrelux app to see it.\n";
     }
     if (auto id = m_backend.outbox().add(mail); !id) return std::unexpected(internal_error(id.error()));
@@ -367,13 +375,10 @@ WebService::Result WebService::on_share_download_view(const Request& request) {
 }
 
 WebService::Result WebService::on_delete_project(const Request& request) {
-    auto form = form_of(request, m_secrets.delete_project);
-    if (!form) return std::unexpected(form.error());
-    auto user = session_user(request);
-    if (!user) return std::unexpected(user.error());
-    auto project = own_project(*form, *user);
-    if (!project) return std::unexpected(project.error());
-    auto removed = m_backend.projects().remove(project->id);
+    auto owned = owner_request(request, m_secrets.delete_project);
+    if (!owned) return std::unexpected(owned.error());
+    auto& [form, user, project] = *owned;
+    auto removed = m_backend.projects().remove(project.id);
     if (!removed) return std::unexpected(internal_error(removed.error()));
     return text("Success");
 }
@@ -395,16 +400,13 @@ WebService::Result WebService::on_shared_project_exists(const Request& request) 
 }
 
 WebService::Result WebService::on_generic_share(const Request& request) {
-    auto form = form_of(request, m_secrets.share);
-    if (!form) return std::unexpected(form.error());
-    auto user = session_user(request);
-    if (!user) return std::unexpected(user.error());
-    auto project = own_project(*form, *user);
-    if (!project) return std::unexpected(project.error());
-    auto contact = required(*form, "contact_name");
+    auto owned = owner_request(request, m_secrets.share);
+    if (!owned) return std::unexpected(owned.error());
+    auto& [form, user, project] = *owned;
+    auto contact = required(form, "contact_name");
     if (!contact) return std::unexpected(contact.error());
     if (auto problem = check_display_name("contact name", *contact)) return std::unexpected(refuse(400, *problem));
-    auto code = m_backend.shares().share(project->id, ShareKind::code, *contact);
+    auto code = m_backend.shares().share(project.id, ShareKind::code, *contact);
     if (!code) return std::unexpected(internal_error(code.error()));
     return text(*code);
 }
@@ -416,30 +418,27 @@ WebService::Result WebService::on_delete_code_generic(const Request& request) {
 }
 
 WebService::Result WebService::on_share_html_panorama(const Request& request) {
-    auto form = form_of(request, m_secrets.share);
-    if (!form) return std::unexpected(form.error());
-    auto user = session_user(request);
-    if (!user) return std::unexpected(user.error());
-    auto project = own_project(*form, *user);
-    if (!project) return std::unexpected(project.error());
-    auto view_id = required_id(*form, "view_id");
+    auto owned = owner_request(request, m_secrets.share);
+    if (!owned) return std::unexpected(owned.error());
+    auto& [form, user, project] = *owned;
+    auto view_id = required_id(form, "view_id");
     if (!view_id) return std::unexpected(view_id.error());
-    auto address = required(*form, "email_address");
+    auto address = required(form, "email_address");
     if (!address) return std::unexpected(address.error());
     if (auto problem = check_email(*address)) return std::unexpected(refuse(400, *problem));
-    auto view = std::ranges::find(project->views, *view_id, &ViewRecord::id);
-    if (view == project->views.end()) return std::unexpected(refuse(404, "no such view"));
-    auto file = m_backend.projects().archive_of(project->id, *view_id);
+    auto view = std::ranges::find(project.views, *view_id, &ViewRecord::id);
+    if (view == project.views.end()) return std::unexpected(refuse(404, "no such view"));
+    auto file = m_backend.projects().archive_of(project.id, *view_id);
     if (!file || !*file) return std::unexpected(internal_error(Failure{"archive of view " + std::to_string(*view_id) + " is missing"}));
     auto faces = read_view_archive(**file);
     if (!faces) return std::unexpected(internal_error(faces.error()));
-    OutboxMessage mail{0, "panorama", *address, "", "", panorama_page(project->name, view->name, *faces), 0};
-    if (french(*form)) {
-        mail.subject = "Panorama : " + project->name + " - " + view->name;
-        mail.body = user->name + " vous envoie un panorama de « " + project->name + " ». Ouvrez la page jointe dans un navigateur.\n";
+    OutboxMessage mail{0, "panorama", *address, "", "", panorama_page(project.name, view->name, *faces), 0};
+    if (french(form)) {
+        mail.subject = "Panorama : " + project.name + " - " + view->name;
+        mail.body = user.name + " vous envoie un panorama de « " + project.name + " ». Ouvrez la page jointe dans un navigateur.\n";
     } else {
-        mail.subject = "Panorama: " + project->name + " - " + view->name;
-        mail.body = user->name + " sent you a panorama of \"" + project->name + "\". Open the attached page in a browser.\n";
+        mail.subject = "Panorama: " + project.name + " - " + view->name;
+        mail.body = user.name + " sent you a panorama of \"" + project.name + "\". Open the attached page in a browser.\n";
     }
     if (auto id = m_backend.outbox().add(mail); !id) return std::unexpected(internal_error(id.error()));
     return text("Success");

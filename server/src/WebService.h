@@ -32,6 +32,8 @@ public:
         bool login_page { false };
     };
     using Result = std::expected<Answer, Refusal>;
+    // A form post by a signed-in user about one of their own projects, checked.
+    struct OwnerRequest;
 
     // Binds host:port (port 0 picks a free one). admin_key guards the local admin path.
     [[nodiscard]] static std::expected<std::unique_ptr<WebService>, Failure> bind(Backend& backend, Secrets secrets,
@@ -72,6 +74,8 @@ private:
     std::expected<FormFields, Refusal> form_of(const httplib::Request& request, const std::string& secret);
     std::expected<User, Refusal> session_user(const httplib::Request& request);
     std::expected<ProjectRecord, Refusal> own_project(const FormFields& form, const User& user);
+    // The secret, then the session, then the project: the prologue of most exchanges.
+    std::expected<OwnerRequest, Refusal> owner_request(const httplib::Request& request, const std::string& secret);
     std::expected<ShareRecord, Refusal> shared_by_code(const httplib::Request& request, const FormFields& form);
     Result signed_in(std::int64_t user_id, std::string remember_token);
     Result archive_answer(std::int64_t project_id, std::int64_t view_id);

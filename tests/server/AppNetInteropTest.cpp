@@ -45,7 +45,7 @@ protected:
         env.engine().tasks().start(this, std::move(task));
         return testing_tls::run_until(env, [&] { return done; });
     }
-    app::ServerDTO fetch(app::ServerRequest& request, std::function<engine::Task(app::ResponseCallback)> start) {
+    app::ServerDTO fetch(std::function<engine::Task(app::ResponseCallback)> start) {
         app::ServerDTO answer;
         bool done = false;
         EXPECT_TRUE(run(start([&](app::ServerDTO dto) { answer = std::move(dto); done = true; }), done));
@@ -94,26 +94,26 @@ TEST_F(AppNetInterop, AppRequestsCarryTheSessionToListsArchivesAndShares) {
     ASSERT_TRUE(run(signed_in->authenticate("alice", "alice password", [&] { done = true; }), done));
     app::ServerRequest request(signed_in.get());
 
-    const app::ServerDTO meta = fetch(request, [&](app::ResponseCallback cb) {
+    const app::ServerDTO meta = fetch([&](app::ResponseCallback cb) {
         return request.download_from_server_authenticated(repo.get_download_meta_url(), std::move(cb));
     });
     EXPECT_NE(meta.text_or_empty().find("<ProjectName>Riverside Loft</ProjectName>"), std::string::npos) << meta.text_or_empty();
 
     const std::string view = std::to_string(loft.id) + "/" + std::to_string(loft.views[0].id);
-    const app::ServerDTO archive = fetch(request, [&](app::ResponseCallback cb) {
+    const app::ServerDTO archive = fetch([&](app::ResponseCallback cb) {
         return request.download_from_server_authenticated(repo.get_view_url() + view, std::move(cb));
     });
     ASSERT_TRUE(archive.Bytes());
     EXPECT_GT(archive.BytesDownlaoded(), 0);
     EXPECT_EQ(std::string(archive.Bytes()->begin(), archive.Bytes()->begin() + 2), "PK");
 
-    const app::ServerDTO code = fetch(request, [&](app::ResponseCallback cb) {
+    const app::ServerDTO code = fetch([&](app::ResponseCallback cb) {
         return request.post_server_authenticated(
             base + "/generic_share",
             {{"secret", service.secrets().share}, {"project_id", std::to_string(loft.id)}, {"contact_name", "Bob"}}, std::move(cb));
     });
     EXPECT_EQ(code.text_or_empty().size(), 6u) << code.text_or_empty();
-    const app::ServerDTO contacts = fetch(request, [&](app::ResponseCallback cb) {
+    const app::ServerDTO contacts = fetch([&](app::ResponseCallback cb) {
         return request.post_server_authenticated(base + "/get_generic_shared_contacts",
                                                  {{"secret", service.secrets().contacts}, {"project_id", std::to_string(loft.id)}},
                                                  std::move(cb));
@@ -122,7 +122,7 @@ TEST_F(AppNetInterop, AppRequestsCarryTheSessionToListsArchivesAndShares) {
 
     // Signed out, the same request gets the sign-in page the share screen looks for.
     signed_in->logout();
-    const app::ServerDTO after = fetch(request, [&](app::ResponseCallback cb) {
+    const app::ServerDTO after = fetch([&](app::ResponseCallback cb) {
         return request.post_server_authenticated(base + "/get_generic_shared_contacts",
                                                  {{"secret", service.secrets().contacts}, {"project_id", std::to_string(loft.id)}},
                                                  std::move(cb));
