@@ -230,6 +230,18 @@ WebService::Result WebService::archive_answer(std::int64_t project_id, std::int6
     return Answer{std::move(bytes), "application/zip", {}};
 }
 
+WebService::Result WebService::archive_at_path(const Request& request, std::optional<std::int64_t> owner) {
+    auto project_id = path_id(request, 1);
+    if (!project_id) return std::unexpected(project_id.error());
+    auto view_id = path_id(request, 2);
+    if (!view_id) return std::unexpected(view_id.error());
+    auto project = m_backend.projects().find(*project_id);
+    if (!project) return std::unexpected(internal_error(project.error()));
+    // A sample has no owner, so a user's path never reaches a sample, nor the sample path a user's project.
+    if (!*project || (*project)->owner_id != owner) return std::unexpected(refuse(404, "no such view"));
+    return archive_answer(*project_id, *view_id);
+}
+
 WebService::Result WebService::contacts_answer(const Request& request, ShareKind kind) {
     auto owned = owner_request(request, m_secrets.contacts);
     if (!owned) return std::unexpected(owned.error());
@@ -292,14 +304,7 @@ WebService::Result WebService::on_login(const Request& request) {
 WebService::Result WebService::on_view_archive(const Request& request) {
     auto user = session_user(request);
     if (!user) return std::unexpected(user.error());
-    auto project_id = path_id(request, 1);
-    if (!project_id) return std::unexpected(project_id.error());
-    auto view_id = path_id(request, 2);
-    if (!view_id) return std::unexpected(view_id.error());
-    auto project = m_backend.projects().find(*project_id);
-    if (!project) return std::unexpected(internal_error(project.error()));
-    if (!*project || (*project)->owner_id != user->id) return std::unexpected(refuse(404, "no such view"));
-    return archive_answer(*project_id, *view_id);
+    return archive_at_path(request, user->id);
 }
 
 WebService::Result WebService::on_download_meta(const Request& request) {
@@ -316,16 +321,7 @@ WebService::Result WebService::on_sample_meta(const Request&) {
     return Answer{project_list_xml(std::nullopt, *samples), "application/xml; charset=utf-8", {}};
 }
 
-WebService::Result WebService::on_sample_archive(const Request& request) {
-    auto project_id = path_id(request, 1);
-    if (!project_id) return std::unexpected(project_id.error());
-    auto view_id = path_id(request, 2);
-    if (!view_id) return std::unexpected(view_id.error());
-    auto project = m_backend.projects().find(*project_id);
-    if (!project) return std::unexpected(internal_error(project.error()));
-    if (!*project || !(*project)->is_sample()) return std::unexpected(refuse(404, "no such view"));
-    return archive_answer(*project_id, *view_id);
-}
+WebService::Result WebService::on_sample_archive(const Request& request) { return archive_at_path(request, std::nullopt); }
 
 WebService::Result WebService::on_share_with(const Request& request) {
     auto owned = owner_request(request, m_secrets.share);

@@ -79,6 +79,8 @@ private:
     std::expected<ShareRecord, Refusal> shared_by_code(const httplib::Request& request, const FormFields& form);
     Result signed_in(std::int64_t user_id, std::string remember_token);
     Result archive_answer(std::int64_t project_id, std::int64_t view_id);
+    // The archive named by the path's project and view ids, when the project's owner is `owner`.
+    Result archive_at_path(const httplib::Request& request, std::optional<std::int64_t> owner);
     Result contacts_answer(const httplib::Request& request, ShareKind kind);
     Result withdraw_answer(const httplib::Request& request, ShareKind kind, const char* contact_field);
 
