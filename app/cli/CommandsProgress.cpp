@@ -48,6 +48,8 @@ void CommandsProgress::draw_line() {
     m_line_drawn = true;
 }
 
+void CommandsProgress::on_request(const std::string&) { ++m_requests; }
+
 void CommandsProgress::on_project_planned(SyncStream, const std::string&, int views) {
     m_views_total += views;
     draw_line();
@@ -83,7 +85,7 @@ void CommandsProgress::print_summary(std::ostream& err) {
               << " views fetched, " << s.report->projects_recorded << " projects recorded\n";
         if (s.report->failed) err << "ombrelux: sync of " << title(stream) << " failed: " << s.report->reason << "\n";
     }
-    m_out << std::flush;
+    m_out << "requests: " << m_requests << " (besides the sign-in), " << megabytes(m_bytes) << " of archives\n" << std::flush;
 }
 
 } // namespace app

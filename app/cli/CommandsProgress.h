@@ -24,6 +24,7 @@ public:
     // One line per stream, after all have ended; failures also to `err`.
     void print_summary(std::ostream& err);
 
+    void on_request(const std::string& url) override;
     void on_project_planned(SyncStream stream, const std::string& project, int views) override;
     void on_view_fetched(SyncStream stream, const std::string& project, std::uint64_t bytes, bool arrived) override;
     void on_project_done(SyncStream stream, const std::string& project, int arrived, int planned, bool recorded) override;
@@ -38,6 +39,7 @@ private:
 
     std::ostream& m_out;
     bool m_terminal { false };
+    int m_requests { 0 };
     int m_views_total { 0 };
     int m_views_done { 0 };
     std::uint64_t m_bytes { 0 };

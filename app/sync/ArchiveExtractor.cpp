@@ -132,9 +132,11 @@ std::expected<void, ExtractError> write_entry(const ZipArchive& archive, const Z
     return {};
 }
 
-// Writes every file entry into the staging folder, in archive order.
-std::expected<void, ExtractError> write_entries(const ZipArchive& archive, const fs::path& staging) {
+// Writes every file entry into the staging folder, in archive order. Gives the top-level names
+// written, each once, in the order first written.
+std::expected<std::vector<std::string>, ExtractError> write_entries(const ZipArchive& archive, const fs::path& staging) {
     MadeFolders made { staging };
+    std::vector<std::string> top_level;
     for (const ZipEntry& entry : archive.entries()) {
         if (entry.is_directory) {
             engine::log_line("Skipping:" + printable(entry.name));
@@ -150,19 +152,27 @@ std::expected<void, ExtractError> write_entries(const ZipArchive& archive, const
             engine::log_line("Skipping unsafe entry: " + printable(entry.name));
             continue;
         }
-        if (auto written = write_entry(archive, entry, staging / *relative, made); !written) return written;
+        if (auto written = write_entry(archive, entry, staging / *relative, made); !written)
+            return std::unexpected(written.error());
+        std::string top = relative->begin()->string();
+        if (std::find(top_level.begin(), top_level.end(), top) == top_level.end()) top_level.push_back(std::move(top));
     }
-    return {};
+    return top_level;
 }
 
 // Moves one finished item into place. An item already there is swapped out in one step where
 // the file system allows it (otherwise moved aside first) and ends up in the staging folder.
-std::expected<void, ExtractError> install_item(const fs::path& staged, const fs::path& target, const fs::path& aside) {
+std::expected<void, ExtractError> install_item(const fs::path& staged, const fs::path& target, const fs::path& aside,
+                                               bool& replaced) {
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(ExtractError { system_error("cannot move into place", target, errno) });
     struct stat info;
     if (::lstat(target.c_str(), &info) != 0) {
         if (::rename(staged.c_str(), target.c_str()) == 0) return {};
         return std::unexpected(ExtractError { system_error("cannot move into place", target, errno) });
     }
+    replaced = true;
     if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS)
         return std::unexpected(ExtractError { system_error("cannot replace", target, errno) });
@@ -174,20 +184,17 @@ std::expected<void, ExtractError> install_item(const fs::path& staged, const fs:
     return std::unexpected(ExtractError { system_error("cannot move into place", target, error) });
 }
 
-std::expected<std::vector<std::string>, ExtractError> install_items(const fs::path& staging, const fs::path& out_folder) {
+std::expected<void, ExtractError> install_items(const fs::path& staging, const std::vector<std::string>& names,
+                                                const fs::path& out_folder, bool& replaced) {
     std::error_code ec;
     fs::create_directories(out_folder, ec);
     if (ec) return std::unexpected(ExtractError { "cannot create " + out_folder.string() + ": " + ec.message() });
-    fs::path written = staging / "written";
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(written, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    if (ec) return std::unexpected(ExtractError { "cannot list " + written.string() + ": " + ec.message() });
+    const fs::path written = staging / "written";
     for (const std::string& name : names) {
-        auto installed = install_item(written / name, out_folder / name, staging / ("replaced-" + name));
+        auto installed = install_item(written / name, out_folder / name, staging / ("replaced-" + name), replaced);
         if (!installed) return std::unexpected(installed.error());
     }
-    return names;
+    return {};
 }
 
 } // namespace
@@ -200,7 +207,7 @@ ArchiveExtractor::~ArchiveExtractor() {
 }
 
 std::expected<fs::path, ExtractError> ArchiveExtractor::staging_folder() {
-    if (!m_staging.empty() && fs::is_directory(m_staging / "written")) return m_staging;
+    if (!m_staging.empty()) return m_staging;
     std::error_code ec;
     fs::create_directories(m_staging_root, ec);
     if (ec) return std::unexpected(ExtractError { "cannot create " + m_staging_root.string() + ": " + ec.message() });
@@ -232,6 +239,7 @@ void ArchiveExtractor::empty_staging_folder() const {
 std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(std::span<const std::byte> data,
                                                                              const fs::path& out_folder) {
     engine::log_line("Extracting Views");
+    bool replaced = false;
     auto result = [&]() -> std::expected<std::vector<std::string>, ExtractError> {
         if (data.empty()) return std::unexpected(ExtractError { "not a ZIP archive: no data" });
         auto archive = ZipArchive::open_from_memory(data);
@@ -239,10 +247,16 @@ std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(
         if (auto refused = check_limits(*archive, m_limits)) return std::unexpected(*refused);
         auto staging = staging_folder();
         if (!staging) return std::unexpected(staging.error());
-        if (auto written = write_entries(*archive, *staging / "written"); !written) return std::unexpected(written.error());
-        return install_items(*staging, out_folder);
+        auto names = write_entries(*archive, *staging / "written");
+        if (!names) return std::unexpected(names.error());
+        if (auto installed = install_items(*staging, *names, out_folder, replaced); !installed)
+            return std::unexpected(installed.error());
+        return names;
     }();
-    if (!m_staging.empty()) empty_staging_folder();
+    // A whole archive moved out of staging leaves nothing there unless it replaced something.
+    if (!m_staging.empty() && (!result || replaced)) empty_staging_folder();
+    // A staging folder that went missing (removed from outside) is made afresh next time.
+    if (!result && !m_staging.empty() && !fs::is_directory(m_staging / "written")) m_staging.clear();
     if (!result) engine::log_line("ERROR:" + result.error().message);
     engine::log_line("Done");
     return result;

@@ -23,6 +23,8 @@ class ISyncObserver {
 public:
     virtual ~ISyncObserver() = default;
 
+    // A request is about to go to the server (any stream).
+    virtual void on_request(const std::string& /*url*/) {}
     // A project the stream is about to fetch `views` views of (0 for a project without views).
     virtual void on_project_planned(SyncStream, const std::string& /*project*/, int /*views*/) {}
     // One view answer: its size and whether the view now stands whole in the project folder.

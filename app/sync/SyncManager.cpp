@@ -146,6 +146,7 @@ bool SyncManager::store_server_list(const ServerDTO& answer, const char* what) {
 
 engine::Task SyncManager::request(Method method, std::string url, OrderedMap form, std::shared_ptr<ServerDTO> answer) {
     ResponseCallback keep = [answer](ServerDTO dto) { *answer = std::move(dto); };
+    if (m_observer) m_observer->on_request(url);
     switch (method) {
     case Method::get: co_await server_request->download_from_server(std::move(url), std::move(keep)); break;
     case Method::get_with_session:
