@@ -112,7 +112,9 @@ public:
         options.clock = std::make_unique<engine::ManualClock>();
         options.console_log = false;
         m_engine = std::make_unique<engine::Engine>(std::move(options));
-        auto renderer = engine::gfx::attach_renderer(*m_engine, { .headless = !gl });
+        engine::gfx::RendererOptions renderer_options;
+        renderer_options.headless = !gl;
+        auto renderer = engine::gfx::attach_renderer(*m_engine, renderer_options);
         if (!renderer) {
             std::cerr << "view_step_bench: no renderer: " << renderer.error().message << "\n";
             std::exit(1);

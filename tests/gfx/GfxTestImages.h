@@ -2,12 +2,21 @@
 // Small encoded images for the graphics tests, made in memory.
 
 #include "engine/gfx/Image.h"
+#include "engine/gfx/RendererSetup.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace gfx_test {
+
+// Renderer options by hand (designated initialisers would leave members unnamed).
+inline engine::gfx::RendererOptions renderer_options(bool headless, unsigned decode_threads = 0) {
+    engine::gfx::RendererOptions options;
+    options.headless = headless;
+    options.decode_threads = decode_threads;
+    return options;
+}
 
 inline std::vector<std::uint8_t> solid_rgba(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);

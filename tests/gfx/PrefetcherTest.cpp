@@ -95,7 +95,7 @@ TEST_F(PrefetcherTest, UnknownOrUnpreparedSetsAreNotGiven) {
 }
 
 TEST_F(PrefetcherTest, UploadsOneTexturePerFrameAndKeepsOnlyWhatIsWanted) {
-    auto renderer = attach_renderer(env.engine(), RendererOptions { .headless = true, .decode_threads = 2 });
+    auto renderer = attach_renderer(env.engine(), gfx_test::renderer_options(true, 2));
     ASSERT_TRUE(renderer);
     auto first = write_set("a", 3, 1);
     auto second = write_set("b", 3, 2);

@@ -107,7 +107,7 @@ TEST_F(RenderFixture, SkyboxGoesWithTheSceneThatSetIt) {
 }
 
 TEST_F(RenderFixture, NullRendererUploadsSizesOnlyAndCountsLiveTextures) {
-    auto attached = attach_renderer(env.engine(), RendererOptions { .headless = true });
+    auto attached = attach_renderer(env.engine(), gfx_test::renderer_options(true));
     ASSERT_TRUE(attached);
     Renderer& renderer = **attached;
     EXPECT_EQ(renderer.name(), "null");
@@ -140,7 +140,7 @@ struct GuiProbe : engine::Component {
 };
 
 TEST_F(RenderFixture, NullRendererRunsTheGuiPassWithMeasurableText) {
-    ASSERT_TRUE(attach_renderer(env.engine(), RendererOptions { .headless = true }));
+    ASSERT_TRUE(attach_renderer(env.engine(), gfx_test::renderer_options(true)));
     auto& probe = env.engine().scenes().active()->create("probe").add_component<GuiProbe>();
     env.frames(2);
     EXPECT_EQ(probe.calls, 2);

@@ -42,7 +42,7 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
     options.seed = 5;
     ASSERT_TRUE(tools::write_view(project_dir(), "1", options));
     const tools::SyntheticRoom room(options.seed, "VIEW 1");
-    auto renderer = engine::gfx::attach_renderer(env.engine(), { .headless = false });
+    auto renderer = engine::gfx::attach_renderer(env.engine(), renderer_options(false));
     ASSERT_TRUE(renderer) << renderer.error().message;
     open_viewer();
     env.frames(2);

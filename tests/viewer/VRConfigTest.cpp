@@ -90,7 +90,9 @@ TEST(DistortionMesh, PushesSamplesOutwardsByTheRadialModel) {
         const glm::vec2 sample_t = (v.uv * 2.0f - 1.0f) * half * view.picture_scale;
         const float r = glm::length(screen_t);
         EXPECT_NEAR(glm::length(sample_t), engine::vr::distort_radius(r, 0.441f, 0.156f), 1e-4f);
-        if (r > 0) EXPECT_NEAR(glm::dot(glm::normalize(screen_t), glm::normalize(sample_t)), 1.0f, 1e-4f);
+        if (r > 0) {
+            EXPECT_NEAR(glm::dot(glm::normalize(screen_t), glm::normalize(sample_t)), 1.0f, 1e-4f);
+        }
     }
     EXPECT_GT(view.picture_scale, 1.0f);
     for (const auto& v : view.mesh) {

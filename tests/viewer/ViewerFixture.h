@@ -8,6 +8,7 @@
 #include "engine/core/testing.h"
 #include "engine/gfx/Image.h"
 #include "engine/gfx/RenderSettings.h"
+#include "engine/gfx/RendererSetup.h"
 #include "engine/platform/Files.h"
 
 #include <filesystem>
@@ -21,6 +22,14 @@ void build_render_vr_scene(engine::Scene& scene);
 }
 
 namespace viewer_test {
+
+// Renderer options by hand (designated initialisers would leave members unnamed).
+inline engine::gfx::RendererOptions renderer_options(bool headless, unsigned decode_threads = 0) {
+    engine::gfx::RendererOptions options;
+    options.headless = headless;
+    options.decode_threads = decode_threads;
+    return options;
+}
 
 namespace fs = std::filesystem;
 

@@ -246,7 +246,7 @@ TEST_F(ViewerTest, OpeningInVrModeShowsTheGazePointerAndTurnsStereoOnAFrameLater
 
 // ---- Resources --------------------------------------------------------------------------------
 TEST_F(ViewerTest, TexturesStayFlatOverManySteps) {
-    auto renderer = engine::gfx::attach_renderer(env.engine(), { .headless = true, .decode_threads = 2 });
+    auto renderer = engine::gfx::attach_renderer(env.engine(), renderer_options(true, 2));
     ASSERT_TRUE(renderer);
     for (int v = 1; v <= 4; ++v) write_view(v);
     open_viewer();
