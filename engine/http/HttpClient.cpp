@@ -86,8 +86,8 @@ std::string decode_text(const std::string& body, const std::optional<std::string
 
 struct HttpTransfer::State {
     HttpClient::Impl* owner { nullptr };
+    HeaderList headers;  // declared before the handle, so that it outlives it
     EasyHandle easy;
-    HeaderList headers;
     HttpResponse response;
     Signal signal { make_signal() };
     std::string raw_status_line;
