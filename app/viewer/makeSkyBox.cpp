@@ -27,13 +27,14 @@ constexpr std::array<std::string_view, 6> face_names { "face0", "face1", "face2"
 bool is_image_extension(const std::string& extension) { return extension == ".jpg" || extension == ".png"; }
 
 // A view folder holds exactly face0..face5, each ".jpg" or ".png"; the extension returned is
-// that of the last file in name order.
-std::optional<std::string> view_extension(const fs::path& folder) {
+// that of the last file in name order. Empty: not a view. An error: the folder can't be listed.
+std::expected<std::optional<std::string>, std::string> view_extension(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
-    if (ec || names.empty()) return std::nullopt;
+    if (ec) return std::unexpected("Cannot list the view folder " + folder.string() + ": " + ec.message());
+    if (names.empty()) return std::nullopt;
     std::sort(names.begin(), names.end());
     std::string last_extension;
     std::vector<std::string> stems;
@@ -143,9 +144,10 @@ std::expected<void, std::string> makeSkyBox::get_valid_views() {
         if (!it->is_directory(ec)) continue;
         const std::string name = it->path().filename().string();
         auto extension = view_extension(it->path());
-        if (!extension) continue;
+        if (!extension) return std::unexpected(extension.error());
+        if (!*extension) continue;
         view_folder_paths.push_back(project + std::string(sep) + name);
-        image_extensions.push_back(*extension);
+        image_extensions.push_back(**extension);
     }
     return {};
 }
