@@ -1,123 +1,21 @@
 // The real ombrelux-server binary: first start writes its CA and a localhost certificate,
 // serves HTTPS on a free port, and the admin commands and the demo seed work on its data.
 #include "HttpsClient.h"
+#include "ServerProcess.h"
 #include "TestService.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <regex>
 
 namespace fs = std::filesystem;
 
-extern char** environ;
 
 namespace {
-
-struct Finished {
-    int status { -1 };
-    std::string out;
-};
-
-// Runs the binary with the arguments, feeding `input` on stdin, and collects stdout.
-Finished run_binary(const std::vector<std::string>& arguments, const std::string& input = {}) {
-    int in_pipe[2], out_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
-    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    std::string program = OMBRELUX_SERVER_BINARY;
-    argv.push_back(program.data());
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    Finished finished;
-    if (spawned == 0) {
-        (void)!write(in_pipe[1], input.data(), input.size());
-    }
-    close(in_pipe[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) finished.out.append(buffer, static_cast<std::size_t>(n));
-    close(out_pipe[0]);
-    if (spawned == 0) waitpid(pid, &finished.status, 0);
-    return finished;
-}
-
-// The server binary running in the background; stopped by its process id at the end.
-class RunningServer {
-public:
-    explicit RunningServer(const fs::path& data_dir) {
-        int out_pipe[2];
-        if (pipe(out_pipe) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-        std::string program = OMBRELUX_SERVER_BINARY;
-        std::vector<std::string> arguments = {program, "--data-dir", data_dir.string(), "--listen", "127.0.0.1:0"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out_pipe[1]);
-        // Read until the listening line; the port is whatever the system picked.
-        std::string out;
-        char c;
-        const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)\n");
-        std::smatch match;
-        while (m_pid && read(out_pipe[0], &c, 1) == 1) {
-            out.push_back(c);
-            if (c == '\n' && std::regex_search(out, match, listening)) {
-                m_port = std::stoi(match[1]);
-                break;
-            }
-        }
-        m_output = out;
-        m_pipe = out_pipe[0];
-    }
-    ~RunningServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-        if (m_pipe >= 0) close(m_pipe);
-    }
-    [[nodiscard]] int port() const { return m_port; }
-    [[nodiscard]] const std::string& output() const { return m_output; }
-
-    // Stops the server and returns its exit status.
-    int stop() {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        return status;
-    }
-
-private:
-    pid_t m_pid { 0 };
-    int m_port { 0 };
-    int m_pipe { -1 };
-    std::string m_output;
-};
 
 mode_t mode_of(const fs::path& path) {
     struct stat info{};
