@@ -32,6 +32,7 @@ struct FrameCase {
     std::function<std::string(engine::vr::VrLayer&)> state;
     std::vector<std::string> states;  // at the start, then after each frame
     int action_frame;                  // the frame after which the action has run; -1: never
+    friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<FrameCase> frame_cases() {

@@ -13,6 +13,7 @@ struct KeyCase {
     const char* name;
     const char* key;
     std::function<void(ViewerTest&, engine::Engine&)> check;  // after three frames
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ViewerKeysTest : public ViewerTest, public ::testing::WithParamInterface<KeyCase> {};

@@ -18,6 +18,7 @@ struct FolderCase {
     std::vector<std::string> files;
     bool listed;
     const char* extension;  // recorded for the view when listed
+    friend void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const FolderCase folder_cases[] = {
@@ -119,6 +120,7 @@ struct StepCase {
     int start;
     bool forward;
     int expected;
+    friend void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const StepCase step_cases[] = {
