@@ -64,15 +64,6 @@ std::expected<std::vector<ViewFaces>, Failure> render(const fs::path& make_panor
     return read_views(out);
 }
 
-std::expected<std::int64_t, Failure> ensure_user(Backend& backend, const std::string& name, const std::string& password) {
-    auto found = backend.users().find(name);
-    if (!found) return std::unexpected(found.error());
-    if (*found) return (*found)->id;
-    auto added = backend.users().add(name, password);
-    if (!added) return std::unexpected(added.error());
-    return added->id;
-}
-
 // Removes what a seed that stopped half-way left behind, so the next seed starts clean.
 std::expected<void, Failure> forget_partial_seed(Backend& backend) {
     for (const char* name : {"demo", "friend"}) {
@@ -108,8 +99,7 @@ std::expected<DemoLogin, Failure> seed_demo(Backend& backend, const fs::path& ma
     if (!fs::exists(make_panorama, ec))
         return std::unexpected(Failure{"the panorama generator is not built: " + make_panorama.string() +
                                        " (build the make-panorama target or pass --make-panorama PATH)"});
-    if (auto ok = forget_partial_seed(backend); !ok) return std::unexpected(ok.error());
-
+    // Render everything first: a generator that fails leaves the database as it was.
     const fs::path work = backend.data_dir() / ("seed-" + random_hex(4));
     fs::create_directories(work, ec);
     struct Cleanup {
@@ -119,23 +109,42 @@ std::expected<DemoLogin, Failure> seed_demo(Backend& backend, const fs::path& ma
             fs::remove_all(path, ignored);
         }
     } cleanup{work};
-
-    // The demo password is random, not a well-known word; it is kept so that reseeding can print it.
-    const DemoLogin login{"demo", random_hex(6), ""};
-    auto demo = ensure_user(backend, "demo", login.password);
-    if (!demo) return std::unexpected(demo.error());
-    auto friend_user = ensure_user(backend, "friend", random_hex(16));
-    if (!friend_user) return std::unexpected(friend_user.error());
-
-    std::optional<std::int64_t> shared_project;
+    std::vector<std::vector<ViewFaces>> rendered;
     for (const DemoProject& project : demo_projects()) {
         auto views = render(make_panorama, work, project);
         if (!views) return std::unexpected(views.error());
+        rendered.push_back(std::move(*views));
+    }
+
+    // A seed that stopped half-way is cleared; accounts of the same names made by hand are not touched.
+    auto started = backend.setting("demo_seed_started");
+    if (!started) return std::unexpected(started.error());
+    if (*started) {
+        if (auto ok = forget_partial_seed(backend); !ok) return std::unexpected(ok.error());
+    } else {
+        for (const char* name : {"demo", "friend"}) {
+            auto user = backend.users().find(name);
+            if (!user) return std::unexpected(user.error());
+            if (*user) return std::unexpected(Failure{std::string("a user named ") + name + " exists already; the demo seed needs that name"});
+        }
+    }
+    if (auto ok = backend.set_setting("demo_seed_started", "1"); !ok) return std::unexpected(ok.error());
+
+    // The demo password is random, not a well-known word; it is kept so that reseeding can print it.
+    const DemoLogin login{"demo", random_hex(6), ""};
+    auto demo = backend.users().add("demo", login.password);
+    if (!demo) return std::unexpected(demo.error());
+    auto friend_user = backend.users().add("friend", random_hex(16));
+    if (!friend_user) return std::unexpected(friend_user.error());
+
+    std::optional<std::int64_t> shared_project;
+    for (std::size_t i = 0; i < demo_projects().size(); ++i) {
+        const DemoProject& project = demo_projects()[i];
         std::optional<std::int64_t> owner;
-        if (project.owner) owner = std::string(project.owner) == "demo" ? *demo : *friend_user;
-        auto created = backend.projects().create(owner, project.name, *views, project.view_names);
+        if (project.owner) owner = std::string(project.owner) == "demo" ? demo->id : friend_user->id;
+        auto created = backend.projects().create(owner, project.name, rendered[i], project.view_names);
         if (!created) return std::unexpected(created.error());
-        if (std::string(project.owner ? project.owner : "") == "friend") shared_project = created->id;
+        if (owner == friend_user->id) shared_project = created->id;
     }
     auto code = backend.shares().share(*shared_project, ShareKind::code, "Demo user");
     if (!code) return std::unexpected(code.error());

@@ -168,6 +168,23 @@ TEST(ServerBinary, DemoSeedIsIdempotentAndItsLoginAndCodeWork) {
     EXPECT_EQ(client.get(path[1]).body, page);
 }
 
+TEST(ServerBinary, DemoSeedLeavesAccountsMadeByHandAndAFailedGeneratorChangesNothing) {
+    TempFolder temp;
+    const std::string data = (temp.path() / "data").string();
+    ASSERT_TRUE(run_binary({"admin", "--data-dir", data, "add-user", "demo"}, "my own password\n").succeeded());
+    const std::string generator = fake_generator(temp.path()).string();
+    EXPECT_FALSE(run_binary({"admin", "--data-dir", data, "--make-panorama", generator, "seed-demo"}).succeeded());
+    EXPECT_EQ(run_binary({"admin", "--data-dir", data, "list", "projects"}).out, "");
+    ASSERT_TRUE(run_binary({"admin", "--data-dir", data, "delete-user", "demo"}).succeeded());
+
+    const fs::path failing = temp.path() / "failing-generator";
+    std::ofstream(failing) << "#!/bin/sh\nexit 1\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    EXPECT_FALSE(run_binary({"admin", "--data-dir", data, "--make-panorama", failing.string(), "seed-demo"}).succeeded());
+    EXPECT_EQ(run_binary({"admin", "--data-dir", data, "list", "users"}).out, "");
+    EXPECT_TRUE(run_binary({"admin", "--data-dir", data, "--make-panorama", generator, "seed-demo"}).succeeded());
+}
+
 #ifdef OMBRELUX_MAKE_PANORAMA
 TEST(ServerBinary, DemoSeedRunsTheRealPanoramaGenerator) {
     TempFolder temp;
