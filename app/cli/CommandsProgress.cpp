@@ -42,6 +42,9 @@ bool CommandsProgress::any_failed() const {
 
 void CommandsProgress::draw_line() {
     if (!m_terminal) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_line_drawn && m_views_done < m_views_total && now - m_last_draw < std::chrono::milliseconds(100)) return;
+    m_last_draw = now;
     m_out << "\r\033[K" << "views " << m_views_done << "/" << m_views_total << "  " << megabytes(m_bytes);
     if (!m_current.empty()) m_out << "  " << m_current;
     m_out << std::flush;

@@ -6,6 +6,7 @@
 #include "app/sync/ISyncObserver.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -35,6 +36,7 @@ private:
         std::optional<StreamReport> report;
         std::optional<std::string> skipped;
     };
+    // Redraws the line, at most ten times a second except for the last view.
     void draw_line();
 
     std::ostream& m_out;
@@ -45,6 +47,7 @@ private:
     std::uint64_t m_bytes { 0 };
     std::string m_current;
     bool m_line_drawn { false };
+    std::chrono::steady_clock::time_point m_last_draw;
     std::array<StreamState, 3> m_streams;
 };
 

@@ -39,6 +39,4 @@ public:
     virtual void on_project_deleted(const std::string& /*project_id*/, const std::string& /*server_error*/) {}
 };
 
-const char* stream_name(SyncStream stream);
-
 } // namespace app

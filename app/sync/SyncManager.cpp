@@ -20,15 +20,6 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-const char* stream_name(SyncStream stream) {
-    switch (stream) {
-    case SyncStream::samples: return "samples";
-    case SyncStream::shared: return "shared";
-    case SyncStream::user: return "user";
-    }
-    return "?";
-}
-
 // ---- Construction ---------------------------------------------------------------------------
 
 SyncManager::SyncManager(IAuthenticationManager& manager, IMetaDataManager& meta_manager, IServerRequest& server_manager)
