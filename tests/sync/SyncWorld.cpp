@@ -29,8 +29,9 @@ std::string metadata_xml(int user_id, const std::vector<P>& projects) {
     return xml + "</Quorvel>\n";
 }
 
+// A world on a given root makes no temp folder of its own (a killed child would leave it behind).
 SyncWorld::SyncWorld(fs::path root)
-    : m_root(root.empty() ? env.data_dir() : std::move(root)), store(m_root.string()) {
+    : env(root.empty()), m_root(root.empty() ? env.data_dir() : std::move(root)), store(m_root.string()) {
     auto config = std::make_shared<AppConfig>();
     config->secrets.code_lookup = "lookup-secret";
     config->secrets.view_archive = "archive-secret";
