@@ -220,6 +220,26 @@ TEST(UserStream, SignedOutBeforeTheFilesEndsWithoutCallback) {
     EXPECT_TRUE(observer.ended->failed);
 }
 
+TEST(UserStream, ViewThatFailedIsFetchedByTheNextSyncAndTheCountComesRight) {
+    testing::SyncWorld w;
+    const P lake3 { "1", "Lake", 3, { { "1", "a" }, { "2", "b" }, { "3", "c" } } };
+    w.server.answers["https://srv/download_meta"] = testing::answer_ok(testing::metadata_xml(7, { lake3 }));
+    for (const std::string v : { "1", "2", "3" })
+        w.server.answers["https://srv/floor_plan/1/" + v] = testing::answer_ok(testing::build_zip(testing::view_items(v)));
+    w.server.answers["https://srv/floor_plan/1/2"] = testing::answer_ok("<html>busy</html>");
+    w.run(w.sync.sync_user_projects({}));
+    ASSERT_EQ(w.record(file_type::users_application_project_meta),
+              std::optional<std::vector<P>>(std::vector<P> { { "1", "Lake", 2, { { "1", "a" }, { "3", "c" } } } }));
+
+    w.server.answers["https://srv/floor_plan/1/2"] = testing::answer_ok(testing::build_zip(testing::view_items("2")));
+    w.server.requests.clear();
+    w.run(w.sync.sync_user_projects({}));
+    EXPECT_EQ(w.server.urls(), (std::vector<std::string> { "GET+cookie https://srv/download_meta", "GET+cookie https://srv/floor_plan/1/2" }));
+    EXPECT_EQ(w.record(file_type::users_application_project_meta),
+              std::optional<std::vector<P>>(std::vector<P> { { "1", "Lake", 3, { { "1", "a" }, { "3", "c" }, { "2", "b" } } } }));
+    EXPECT_EQ(w.whole_views(w.root() / "user_7", "project_"), (std::vector<std::string> { "1/1", "1/2", "1/3" }));
+}
+
 TEST(SampleStream, FirstRunCreatesAnEmptyRecordBeforeAsking) {
     testing::SyncWorld w;
     w.server.answers["https://srv/sample_meta"] = testing::answer_ok(testing::metadata_xml(-1, {}));
