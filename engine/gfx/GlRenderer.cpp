@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -218,7 +220,9 @@ struct GlRenderer::Impl {
     GlName frame_fbo, frame_colour;
     int frame_w { 0 }, frame_h { 0 };
     int eye_w { 0 }, eye_h { 0 };
-    GlName placeholder;
+    // When the last frame was shown: frames are paced to 60 a second where swapping does not
+    // wait for the display (Xvfb, the offscreen driver), so an idle viewer does not spin.
+    std::chrono::steady_clock::time_point last_present {};
 };
 
 GlRenderer::GlRenderer(Engine& engine) : Renderer(engine), m_impl(std::make_unique<Impl>()) {}
@@ -304,6 +308,8 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
 
 // ---- Frame ----------------------------------------------------------------------------------
 void GlRenderer::pump_events() {
+    const auto next = m_impl->last_present + std::chrono::microseconds(16'667);
+    if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
@@ -333,6 +339,7 @@ void GlRenderer::render_frame() {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(m_impl->window.get());
+    m_impl->last_present = std::chrono::steady_clock::now();
 }
 
 void GlRenderer::prepare_frame_target(int width, int height) {
