@@ -123,7 +123,7 @@ bool SyncManager::extract_zip_File(std::span<const std::byte> data, const std::s
     return false;
 }
 
-bool SyncManager::store_server_list(const ServerDTO& answer, const char* what) {
+bool SyncManager::is_usable_server_list(const ServerDTO& answer, const char* what) {
     if (answer.Error() && !answer.Error()->empty()) {
         engine::log_line(std::string(what) + " kept: the server answered " + *answer.Error());
         return false;
@@ -251,7 +251,7 @@ engine::Task SyncManager::download_meta_data(Action doAfter) {
     if (!has_bytes(*answer)) {
         engine::log_line("meta_datazero bytes downloaded");
         note_failure(SyncStream::user, "project list not downloaded: " + answer->error_or_empty());
-    } else if (!store_server_list(*answer, "meta.xml")) {
+    } else if (!is_usable_server_list(*answer, "meta.xml")) {
         note_failure(SyncStream::user, "project list not usable: " + answer->error_or_empty());
     } else {
         const std::string path = meta_data_manager->get_xml_file_path(file_type::users_server_project_meta).value_or("");

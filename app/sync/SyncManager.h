@@ -107,7 +107,7 @@ private:
     // Writes one archive into `out_folder`; true when VIEW_<view_id> now stands there whole.
     bool extract_zip_File(std::span<const std::byte> data, const std::string& outFolder, const std::string& view_id);
     // Whether an answer may replace a server list file (else one log line, and the old file stays).
-    bool store_server_list(const ServerDTO& answer, const char* what);
+    bool is_usable_server_list(const ServerDTO& answer, const char* what);
     // Removes a project or view folder below the data folder; the error text on failure.
     std::optional<std::string> remove_folder(const std::string& path);
     const Secrets& secrets() const;

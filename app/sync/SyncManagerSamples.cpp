@@ -47,7 +47,7 @@ engine::Task SyncManager::download_sample_meta_data() {
         note_failure(SyncStream::samples, "sample list not downloaded: " + answer->error_or_empty());
         co_return;
     }
-    if (!store_server_list(*answer, "samples.xml")) {
+    if (!is_usable_server_list(*answer, "samples.xml")) {
         note_failure(SyncStream::samples, "sample list not usable: " + answer->error_or_empty());
         co_return;
     }
