@@ -32,7 +32,7 @@ std::expected<std::optional<std::string>, std::string> view_extension(const fs::
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+        if (std::error_code entry_error; it->is_regular_file(entry_error)) names.push_back(it->path().filename().string());
     if (ec) return std::unexpected("Cannot list the view folder " + folder.string() + ": " + ec.message());
     if (names.empty()) return std::nullopt;
     std::sort(names.begin(), names.end());
@@ -139,9 +139,9 @@ std::expected<void, std::string> makeSkyBox::get_valid_views() {
     std::error_code ec;
     fs::directory_iterator it(project, ec);
     if (ec) return std::unexpected("Cannot list the project folder " + project + ": " + ec.message());
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return std::unexpected("Cannot list the project folder " + project + ": " + ec.message());
-        if (!it->is_directory(ec)) continue;
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::error_code entry_error;  // an entry that can't be looked at (a broken link) is no view
+        if (!it->is_directory(entry_error)) continue;
         const std::string name = it->path().filename().string();
         auto extension = view_extension(it->path());
         if (!extension) return std::unexpected(extension.error());
@@ -149,6 +149,7 @@ std::expected<void, std::string> makeSkyBox::get_valid_views() {
         view_folder_paths.push_back(project + std::string(sep) + name);
         image_extensions.push_back(**extension);
     }
+    if (ec) return std::unexpected("Cannot list the project folder " + project + ": " + ec.message());
     return {};
 }
 

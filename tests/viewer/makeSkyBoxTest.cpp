@@ -55,6 +55,14 @@ TEST_P(ViewFolderTest, ListsOnlyFoldersOfExactlySixFaces) {
 INSTANTIATE_TEST_SUITE_P(Folders, ViewFolderTest, ::testing::ValuesIn(folder_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ViewerTest, ABrokenLinkInTheProjectFolderIsNoViewAndNoFailure) {
+    write_view(1);
+    fs::create_symlink(project_dir() / "gone", project_dir() / "VIEW_2");
+    open_viewer();
+    EXPECT_EQ(env.engine().scenes().active_name(), "RenderVR");
+    EXPECT_EQ(listed_views(), std::vector<int> { 1 });
+}
+
 // ---- Opening ----------------------------------------------------------------------------------
 TEST_F(ViewerTest, OpensOnTheFirstListedViewAndLoadsItTwice) {
     for (int v = 1; v <= 3; ++v) write_view(v);
