@@ -101,6 +101,13 @@ void SyncManager::note_failure(SyncStream stream, std::string reason) {
     r.failed = true;
 }
 
+std::expected<void, engine::FileError> SyncManager::write_server_list(const std::string& path, const ServerDTO& answer) {
+    auto bytes = body_of(answer);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (auto current = engine::read_file(path); current && *current == text) return {};
+    return engine::write_file_atomic(path, text);
+}
+
 std::optional<std::string> SyncManager::remove_folder(const std::string& path) {
     auto removed = remove_tree(path, root_folder());
     if (removed) return std::nullopt;
@@ -256,8 +263,7 @@ engine::Task SyncManager::download_meta_data(Action doAfter) {
     } else {
         const std::string path = meta_data_manager->get_xml_file_path(file_type::users_server_project_meta).value_or("");
         engine::log_line("Path:" + path);
-        auto bytes = body_of(*answer);
-        auto written = engine::write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        auto written = write_server_list(path, *answer);
         if (!written) {
             engine::log_line("meta_data_download failed:" + written.error().message);
             note_failure(SyncStream::user, "meta.xml not written: " + written.error().message);

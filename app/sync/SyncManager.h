@@ -13,8 +13,10 @@
 #include "app/sync/ArchiveExtractor.h"
 #include "app/sync/ISyncManager.h"
 #include "app/sync/ISyncObserver.h"
+#include "engine/platform/Files.h"
 
 #include <array>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,6 +110,9 @@ private:
     bool extract_zip_File(std::span<const std::byte> data, const std::string& outFolder, const std::string& view_id);
     // Whether an answer may replace a server list file (else one log line, and the old file stays).
     bool is_usable_server_list(const ServerDTO& answer, const char* what);
+    // Replaces a server list file with the answer's bytes; a file that already holds them is
+    // left as it is (no rewrite, no flush).
+    static std::expected<void, engine::FileError> write_server_list(const std::string& path, const ServerDTO& answer);
     // Removes a project or view folder below the data folder; the error text on failure.
     std::optional<std::string> remove_folder(const std::string& path);
     const Secrets& secrets() const;

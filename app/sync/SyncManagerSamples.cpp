@@ -52,8 +52,7 @@ engine::Task SyncManager::download_sample_meta_data() {
         co_return;
     }
     const std::string path = meta_data_manager->get_xml_file_path(file_type::server_sample).value_or("");
-    const auto& bytes = *answer->Bytes();
-    auto written = engine::write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    auto written = write_server_list(path, *answer);
     if (!written) {
         engine::log_line("Sample meta data download fail:" + written.error().message);
         note_failure(SyncStream::samples, "samples.xml not written: " + written.error().message);

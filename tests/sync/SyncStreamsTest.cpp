@@ -187,12 +187,16 @@ TEST(UserStream, NothingNewLeavesTheRecordUntouched) {
     w.store.update_user_folder();
     w.put_on_device(file_type::users_application_project_meta, w.root() / "user_7" / "project_1", project);
     const fs::path record = *w.store.get_xml_file_path(file_type::users_application_project_meta);
+    const fs::path list = *w.store.get_xml_file_path(file_type::users_server_project_meta);
+    fs::last_write_time(list, fs::last_write_time(list) - std::chrono::hours(1));
     const auto before = fs::last_write_time(record);
+    const auto list_before = fs::last_write_time(list);
     const std::string content = testing::read_text(record);
     w.server.answers["https://srv/download_meta"] = testing::answer_ok(testing::metadata_xml(7, { project }));
     w.run(w.sync.sync_user_projects({}));
     EXPECT_EQ(testing::read_text(record), content);
     EXPECT_EQ(fs::last_write_time(record), before);
+    EXPECT_EQ(fs::last_write_time(list), list_before) << "an unchanged list is not written again";
 }
 
 TEST(UserStream, LogsThePathOfTheFreshListAndEachArchive) {
