@@ -135,7 +135,7 @@ public:
     void frames(int n) {
         for (int i = 0; i < n; ++i) m_engine->run_frame();
     }
-    // Frames at about 60 per second until the neighbours are decoded and uploaded.
+    // Idle frames (about 50 a second) until the neighbours are decoded and uploaded.
     void settle() {
         auto* prefetcher = m_engine->scenes().active()->find_component<engine::gfx::TexturePrefetcher>();
         const auto t0 = Clock::now();
@@ -143,7 +143,7 @@ public:
     }
     void idle_frame() {
         m_engine->run_frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the renderer's 60 Hz pacing
     }
     void idle_for(double seconds) {
         const auto t0 = Clock::now();

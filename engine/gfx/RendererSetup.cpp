@@ -5,9 +5,24 @@
 #include "engine/gfx/NullRenderer.h"
 #include "engine/gfx/RenderSettings.h"
 
+#include <malloc.h>
+
 namespace engine::gfx {
 
+namespace {
+// Face-sized blocks (16 MiB textures in a software GL driver, file buffers) come and go at every
+// step. glibc's default moves its mmap and trim thresholds as they do, so that memory is handed
+// back and fetched again (page faults on every reuse) or kept at random, and the process's
+// size wanders. Fixed thresholds keep such blocks in the heap for reuse: the size stays at its
+// high-water mark instead of creeping.
+void settle_allocator() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
+} // namespace
+
 std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, RendererOptions options) {
+    settle_allocator();
     auto workers = std::make_shared<ImageWorkers>(options.images, options.decode_threads);
     std::shared_ptr<Renderer> renderer;
     if (options.headless) {
