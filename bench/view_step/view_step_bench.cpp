@@ -4,7 +4,7 @@
 //   (b) cold step (the view not prepared): read, decode and upload, null and GL renderer
 //   (c) warm step to the next view after an idle second: request to new skybox material
 // plus the peak RSS after 2 and after N steps and the live texture count.
-//   view_step_bench [--size 2048] [--views 10] [--steps 100] [--idle 1.0] [--repeat 5]
+//   view_step_bench [--size 2048] [--views 10] [--steps 100] [--idle 1.0] [--repeat 5] [--grain 12]
 
 #include "PanoramaWriter.h"
 #include "app/viewer/makeSkyBox.h"
@@ -59,6 +59,7 @@ struct Args {
     int steps { 100 };
     double idle { 1.0 };
     int repeat { 5 };
+    int grain { 12 };  // photographs' noise: smooth synthetic faces would decode unrealistically fast
 };
 
 Args parse(int argc, char** argv) {
@@ -70,6 +71,7 @@ Args parse(int argc, char** argv) {
         else if (k == "--steps") a.steps = std::atoi(argv[i + 1]);
         else if (k == "--idle") a.idle = std::atof(argv[i + 1]);
         else if (k == "--repeat") a.repeat = std::atoi(argv[i + 1]);
+        else if (k == "--grain") a.grain = std::atoi(argv[i + 1]);
     }
     a.views = std::max(a.views, 4);
     a.repeat = std::max(a.repeat, 1);
@@ -197,11 +199,13 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const fs::path data = engine::testing::make_temp_dir("ombrelux-view-step");
     const fs::path project = data / "samples" / "project_1";
-    std::cout << "preparing " << args.views << " views of six " << args.size << "x" << args.size << " JPEG faces (q85)\n";
+    std::cout << "preparing " << args.views << " views of six " << args.size << "x" << args.size
+              << " JPEG faces (q85, grain " << args.grain << ")\n";
     for (int v = 1; v <= args.views; ++v) {
         tools::PanoramaOptions options;
         options.size = args.size;
         options.seed = static_cast<std::uint32_t>(v);
+        options.grain = args.grain;
         if (auto w = tools::write_view(project, std::to_string(v), options); !w) {
             std::cerr << "view_step_bench: " << w.error().message << "\n";
             return 1;

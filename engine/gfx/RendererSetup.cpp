@@ -15,9 +15,11 @@ namespace {
 // back and fetched again (page faults on every reuse) or kept at random, and the process's
 // size wanders. Fixed thresholds keep such blocks in the heap for reuse: the size stays at its
 // high-water mark instead of creeping.
+// The image workers' file buffers share two arenas rather than one each, for the same reason.
 void settle_allocator() {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_ARENA_MAX, 2);
 }
 } // namespace
 

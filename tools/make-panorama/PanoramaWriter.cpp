@@ -8,6 +8,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <thread>
@@ -27,7 +28,13 @@ bool valid_view_id(const std::string& id) {
 std::string face_extension(FaceFormat format) { return format == FaceFormat::Jpeg ? ".jpg" : ".png"; }
 
 namespace {
-std::vector<std::uint8_t> render_face(const SyntheticRoom& room, const engine::gfx::CubeSideFrame& frame, int size) {
+std::uint8_t add_grain(std::uint8_t value, std::uint32_t hash, int grain) {
+    const int noise = static_cast<int>(hash % static_cast<std::uint32_t>(2 * grain + 1)) - grain;
+    return static_cast<std::uint8_t>(std::clamp(value + noise, 0, 255));
+}
+
+std::vector<std::uint8_t> render_face(const SyntheticRoom& room, const engine::gfx::CubeSideFrame& frame, int size,
+                                      int grain, std::uint32_t face) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
     const float inv = 1.0f / static_cast<float>(size);
     for (int y = 0; y < size; ++y) {
@@ -40,6 +47,13 @@ std::vector<std::uint8_t> render_face(const SyntheticRoom& room, const engine::g
             row[x * 4 + 1] = s.colour.y;
             row[x * 4 + 2] = s.colour.z;
             row[x * 4 + 3] = 255;
+            if (grain > 0) {
+                std::uint32_t h = (static_cast<std::uint32_t>(y) * 73856093u) ^ (static_cast<std::uint32_t>(x) * 19349663u) ^ (face * 83492791u);
+                h ^= h >> 13;
+                h *= 0x5bd1e995u;
+                h ^= h >> 15;
+                for (int c = 0; c < 3; ++c) row[x * 4 + c] = add_grain(row[x * 4 + c], h >> (c * 8), grain);
+            }
         }
     }
     return rgba;
@@ -57,7 +71,7 @@ std::expected<std::array<std::string, 6>, WriteError> render_faces(const std::st
         for (std::size_t k = 0; k < 6; ++k)
             workers.emplace_back([&, k] {
                 const auto frame = engine::gfx::cube_side_for_slot(app::face_slots[k]);
-                const auto rgba = render_face(room, *frame, options.size);
+                const auto rgba = render_face(room, *frame, options.size, options.grain, static_cast<std::uint32_t>(k));
                 auto bytes = options.format == FaceFormat::Jpeg
                                  ? engine::gfx::encode_jpeg(rgba.data(), options.size, options.size, options.quality)
                                  : engine::gfx::encode_png(rgba.data(), options.size, options.size);

@@ -19,6 +19,9 @@ struct PanoramaOptions {
     int quality { 85 };
     std::uint32_t seed { 1 };
     std::string label;  // empty: "VIEW <id>"
+    // Per-pixel noise of up to this many levels, so that faces compress and decode like
+    // photographs (benchmarks); 0 keeps the room's colours exact.
+    int grain { 0 };
 };
 
 struct WriteError {

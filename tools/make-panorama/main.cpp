@@ -3,6 +3,7 @@
 //   make-panorama archive --out FILE.zip --id ID [options]  a ZIP holding VIEW_<ID>/face0..5
 //   make-panorama project --out DIR --views N [--first-id K] [options]   DIR/VIEW_K .. VIEW_K+N-1
 // options: --size N (2048) --format jpg|png (jpg) --quality Q (85) --seed N (from the id) --label TEXT
+//          --grain N (0: exact colours; noise like a photograph's, for benchmarks)
 
 #include "PanoramaWriter.h"
 
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: make-panorama view --out DIR --id ID [--size N] [--format jpg|png] [--quality Q] [--seed N] [--label TEXT]\n"
+    "usage: make-panorama view --out DIR --id ID [--size N] [--format jpg|png] [--quality Q] [--seed N] [--label TEXT] [--grain N]\n"
     "       make-panorama archive --out FILE.zip --id ID [same options]\n"
     "       make-panorama project --out DIR --views N [--first-id K] [same options]\n";
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
         return args.empty() ? 2 : 0;
     }
     const std::string command = args[0];
-    static const std::vector<std::string> known { "--out", "--id", "--size", "--format", "--quality", "--seed", "--label", "--views", "--first-id" };
+    static const std::vector<std::string> known { "--out", "--id", "--size", "--format", "--quality", "--seed", "--label", "--views", "--first-id", "--grain" };
     std::map<std::string, std::string> values;
     for (std::size_t i = 1; i < args.size(); i += 2) {
         if (std::find(known.begin(), known.end(), args[i]) == known.end()) return fail("unknown option " + args[i]);
@@ -63,7 +64,9 @@ int main(int argc, char** argv) {
     };
 
     tools::PanoramaOptions options;
-    auto size = number("--size", 2048), quality = number("--quality", 85);
+    auto size = number("--size", 2048), quality = number("--quality", 85), grain = number("--grain", 0);
+    if (!grain || *grain < 0 || *grain > 64) return fail("--grain must be a number from 0 to 64");
+    options.grain = static_cast<int>(*grain);
     if (!size || *size < 1 || *size > 16384) return fail("--size must be a number from 1 to 16384");
     if (!quality || *quality < 1 || *quality > 100) return fail("--quality must be a number from 1 to 100");
     options.size = static_cast<int>(*size);
