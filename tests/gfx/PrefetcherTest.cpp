@@ -79,7 +79,12 @@ TEST_F(PrefetcherTest, AFileChangedSincePreparedIsNotUsed) {
         SCOPED_TRACE(c.name);
         auto files = write_set(c.name, 2, 1);
         prefetcher->want({ files });
-        env.frames(1);
+        // The change must come after the workers read the files, or they would read the new ones.
+        for (int i = 0; i < 2000 && prefetcher->ready_count() < 1; ++i) {
+            env.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(prefetcher->ready_count(), 1u);
         c.change(files[1]);
         EXPECT_FALSE(prefetcher->take(files));
         EXPECT_FALSE(prefetcher->take(files)) << "the stale set is dropped";
