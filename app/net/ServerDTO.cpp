@@ -7,12 +7,31 @@
 
 namespace app {
 
+namespace {
+
+// The body's bytes in one block copy (a char-by-char conversion would not be one).
+ServerDTO::ByteArray bytes_of(const std::string& body) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(body.data());
+    return ServerDTO::ByteArray(first, first + body.size());
+}
+
+std::optional<std::string> error_of(const engine::HttpResponse& exchange) {
+    return exchange.error.empty() ? std::nullopt : std::optional<std::string>(exchange.error);
+}
+
+std::int32_t count_of(const engine::HttpResponse& exchange) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(exchange.bytes_downloaded, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
 ServerDTO::ServerDTO(const engine::HttpResponse& exchange)
-    : response_bytes(ByteArray(exchange.body.begin(), exchange.body.end())),
-      response_text(exchange.text),
-      response_error(exchange.error.empty() ? std::nullopt : std::optional<std::string>(exchange.error)),
-      response_bytesDownloaded(static_cast<std::int32_t>(
-          std::min<std::int64_t>(exchange.bytes_downloaded, std::numeric_limits<std::int32_t>::max()))) {}
+    : response_bytes(bytes_of(exchange.body)), response_text(exchange.text), response_error(error_of(exchange)),
+      response_bytesDownloaded(count_of(exchange)) {}
+
+ServerDTO::ServerDTO(engine::HttpResponse&& exchange)
+    : response_bytes(bytes_of(exchange.body)), response_text(std::move(exchange.text)), response_error(error_of(exchange)),
+      response_bytesDownloaded(count_of(exchange)) {}
 
 void ServerDTO::copy(const ServerDTO& object_to_copy) {
     response_text = object_to_copy.response_text;

@@ -21,6 +21,8 @@ public:
     ServerDTO() = default;
     // From a finished exchange: bytes, bytes received, error (absent below 400), text.
     explicit ServerDTO(const engine::HttpResponse& exchange);
+    // The same from an exchange given up: its text is taken over rather than copied.
+    explicit ServerDTO(engine::HttpResponse&& exchange);
     // Takes over text, error and count, and a copy of the bytes (absent stays absent).
     void copy(const ServerDTO& object_to_copy);
 

@@ -26,7 +26,7 @@ std::string form_body(const OrderedMap& post_arguments) {
 engine::Task ServerRequest::exchange(engine::HttpRequest request, ResponseCallback get_response) {
     engine::HttpTransfer transfer = start_request(std::move(request));
     co_await engine::wait_signal(transfer.finished_signal());
-    if (get_response) get_response(ServerDTO(transfer.response()));
+    if (get_response) get_response(ServerDTO(transfer.take_response()));
 }
 
 engine::Task ServerRequest::fail_without_manager(ResponseCallback get_response) {

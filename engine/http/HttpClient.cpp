@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace engine {
 
@@ -176,12 +177,25 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A stated Content-Length larger than this reserves only this much; the rest grows as it comes.
+constexpr curl_off_t largest_reservation = curl_off_t { 64 } << 20;
+
+// At the end of an answer's headers: room for the whole body it announces, so that appending
+// it never moves what arrived so far.
+void reserve_for_body(HttpTransfer::State& state) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(state.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+    state.response.body.reserve(static_cast<std::size_t>(std::min(length, largest_reservation)));
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<HttpTransfer::State*>(user);
     const std::string_view raw(data, size * count);
     const std::string_view line = trim(raw);
     std::vector<HttpHeader>& headers = state->response.headers;
-    if (line.starts_with("HTTP/")) {
+    if (line.empty()) {
+        reserve_for_body(*state);
+    } else if (line.starts_with("HTTP/")) {
         // A new answer (after a 100 Continue, say): only the last one counts.
         state->raw_status_line = std::string(line);
         headers.clear();
@@ -224,6 +238,13 @@ Signal HttpTransfer::finished_signal() const { return m_state ? m_state->signal 
 const HttpResponse& HttpTransfer::response() const {
     static const HttpResponse none {};
     return m_state ? m_state->response : none;
+}
+
+HttpResponse HttpTransfer::take_response() {
+    if (!m_state) return {};
+    HttpResponse taken = std::exchange(m_state->response, {});
+    m_state->response.finished = taken.finished;  // still finished: only the outcome was handed over
+    return taken;
 }
 
 // ---- HttpClient -----------------------------------------------------------------------------

@@ -48,6 +48,8 @@ public:
     Signal finished_signal() const;
     // The outcome; complete once finished() is true.
     const HttpResponse& response() const;
+    // The outcome handed over whole, without copying the body; response() keeps only `finished`.
+    HttpResponse take_response();
 
 private:
     void cancel();

@@ -125,6 +125,38 @@ TEST_F(HttpClientTest, MissingReasonPhraseIsSuppliedAndLatin1TextDecoded) {
     EXPECT_EQ(second.bytes_downloaded, 4);
 }
 
+TEST_F(HttpClientTest, LargeBodiesArriveWholeWithOrWithoutALengthAndCanBeTakenOver) {
+    std::string large(3 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4096);
+    HttpsTestServer server(m_ca);
+    server.server().Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(large, "application/zip");
+    });
+    server.server().Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/zip", [&](std::size_t offset, httplib::DataSink& sink) {
+            const std::size_t piece = std::min<std::size_t>(100000, large.size() - offset);
+            sink.write(large.data() + offset, piece);
+            if (offset + piece == large.size()) sink.done();
+            return true;
+        });
+    });
+    server.start();
+    engine::HttpClient& http = attach();
+
+    for (const char* path : { "/sized", "/chunked" }) {
+        SCOPED_TRACE(path);
+        engine::HttpTransfer transfer = http.send({ engine::HttpMethod::Get, server.base_url() + path, {}, {}, {} });
+        ASSERT_TRUE(run_until(m_env, [&] { return transfer.finished(); }));
+        const engine::HttpResponse taken = transfer.take_response();
+        EXPECT_EQ(taken.error, "");
+        EXPECT_TRUE(taken.body == large);
+        EXPECT_TRUE(taken.text == large);
+        EXPECT_EQ(taken.bytes_downloaded, static_cast<std::int64_t>(large.size()));
+        EXPECT_TRUE(transfer.finished());
+        EXPECT_TRUE(transfer.response().body.empty());
+    }
+}
+
 TEST_F(HttpClientTest, TransportFailuresFinishWithTheErrorAndNoHeaders) {
     // An untrusted CA: the server's certificate is signed by another one.
     TestCa other = TestCa::create(m_dir, "other");
