@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,6 +209,15 @@ private:
     std::unique_ptr<SyncManager> m_sync;
 };
 
+// Every request of a sync brings a view's archive (a few hundred KiB) that lives until its
+// entries are written, then the next one comes. glibc's default hands blocks of that size back
+// to the system when freed (as maps of their own, or by trimming the heap) and faults them in
+// afresh for the next archive; fixed thresholds keep them in the heap for reuse.
+void keep_transfer_buffers() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
+
 } // namespace
 
 bool is_headless_command(const AppOptions& options) { return !options.command.empty(); }
@@ -226,6 +236,7 @@ int run_command(engine::Engine& engine, const AppOptions& options) {
         }
         password = std::move(*read);
     }
+    keep_transfer_buffers();
     // The log goes to --log only: the command's own lines are what the user reads.
     engine.log().set_console(false);
     engine.scenes().register_scene(command_scene, [&options, &password](engine::Scene& scene) {
