@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     const char* value_name;  // nullptr: a flag without a value
     const char* help;
@@ -38,8 +38,8 @@ std::optional<std::string> not_empty(const std::string& text) {
     return std::nullopt;
 }
 
-const std::vector<OptionSpec>& option_specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRow>& option_rows() {
+    static const std::vector<OptionRow> specs = {
         { "--data-dir", "DIR", "persistent data folder (default $XDG_DATA_HOME/ombrelux)",
           [](AppOptions& o, const std::string& v) { o.data_dir = v; return not_empty(v); } },
         { "--config", "FILE", "extra configuration file; later files override single keys",
@@ -80,9 +80,9 @@ const std::vector<OptionSpec>& option_specs() {
     return specs;
 }
 
-const OptionSpec* find_spec(std::string_view name) {
-    for (const OptionSpec& spec : option_specs())
-        if (name == spec.name) return &spec;
+const OptionRow* find_row(std::string_view name) {
+    for (const OptionRow& row : option_rows())
+        if (name == row.name) return &row;
     return nullptr;
 }
 
@@ -120,15 +120,15 @@ std::expected<AppOptions, UsageError> parse_options(const std::vector<std::strin
             arg = arg.substr(0, eq);
             inline_value = true;
         }
-        const OptionSpec* spec = find_spec(arg);
-        if (!spec) return std::unexpected(UsageError { "unknown option " + arg });
-        if (spec->value_name && !inline_value) {
-            if (i + 1 >= args.size()) return std::unexpected(UsageError { "option " + arg + " expects " + spec->value_name });
+        const OptionRow* row = find_row(arg);
+        if (!row) return std::unexpected(UsageError { "unknown option " + arg });
+        if (row->value_name && !inline_value) {
+            if (i + 1 >= args.size()) return std::unexpected(UsageError { "option " + arg + " expects " + row->value_name });
             value = args[++i];
-        } else if (!spec->value_name && inline_value) {
+        } else if (!row->value_name && inline_value) {
             return std::unexpected(UsageError { "option " + arg + " takes no value" });
         }
-        if (auto error = spec->apply(options, value))
+        if (auto error = row->apply(options, value))
             return std::unexpected(UsageError { "option " + arg + " " + *error + " (got '" + value + "')" });
     }
     return options;
@@ -146,11 +146,11 @@ std::string usage_text() {
         "  delete PROJECT_ID     delete an own project (device and server)\n"
         "  list                  the projects on the device, by category\n\n"
         "Options:\n";
-    for (const auto& spec : option_specs()) {
-        std::string left = std::string("  ") + spec.name + (spec.value_name ? std::string(" ") + spec.value_name : "");
+    for (const auto& row : option_rows()) {
+        std::string left = std::string("  ") + row.name + (row.value_name ? std::string(" ") + row.value_name : "");
         if (left.size() < 24) left.resize(24, ' ');
         else left += "  ";
-        text += left + spec.help + "\n";
+        text += left + row.help + "\n";
     }
     return text;
 }

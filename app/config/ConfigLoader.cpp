@@ -84,7 +84,7 @@ struct ApplyContext {
 // Applies one value; returns the problem when it is unusable.
 using Apply = std::function<std::optional<std::string>(const toml::node&, ApplyContext&)>;
 
-struct KeySpec {
+struct KeyRule {
     std::string_view key;  // dotted: "deployments.local"
     Apply apply;
 };
@@ -163,10 +163,10 @@ std::optional<std::string> apply_ca_file(const toml::node& node, ApplyContext& c
     return std::nullopt;
 }
 
-const std::vector<KeySpec>& key_specs() {
+const std::vector<KeyRule>& key_rules() {
     using S = Secrets;
     using D = DeploymentUrls;
-    static const std::vector<KeySpec> specs = {
+    static const std::vector<KeyRule> specs = {
         { "deployment", apply_deployment },
         { "deployments.local", base_url(&D::local, false) },
         { "deployments.test", base_url(&D::test, false) },
@@ -197,9 +197,9 @@ const std::vector<KeySpec>& key_specs() {
     return specs;
 }
 
-const KeySpec* find_key(std::string_view key) {
-    for (const KeySpec& spec : key_specs())
-        if (spec.key == key) return &spec;
+const KeyRule* find_key(std::string_view key) {
+    for (const KeyRule& rule : key_rules())
+        if (rule.key == key) return &rule;
     return nullptr;
 }
 
@@ -215,16 +215,16 @@ struct FileReader {
     std::optional<ConfigError> walk(const toml::table& table, const std::string& prefix) {
         for (const auto& [name, node] : table) {
             const std::string key = prefix.empty() ? std::string(name.str()) : prefix + "." + std::string(name.str());
-            const KeySpec* spec = find_key(key);
-            if (!spec && node.is_table()) {
+            const KeyRule* rule = find_key(key);
+            if (!rule && node.is_table()) {
                 if (auto error = walk(*node.as_table(), key)) return error;
                 continue;
             }
-            if (!spec) {
+            if (!rule) {
                 warnings.push_back(where(ctx.file, node.source()) + ": unknown key " + key + " (ignored)");
                 continue;
             }
-            if (auto problem = spec->apply(node, ctx))
+            if (auto problem = rule->apply(node, ctx))
                 return ConfigError { where(ctx.file, node.source()) + ": key " + key + " " + *problem };
         }
         return std::nullopt;
