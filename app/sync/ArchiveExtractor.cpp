@@ -108,6 +108,12 @@ using MadeFolders = std::vector<fs::path>;
 std::expected<void, ExtractError> make_parent(const fs::path& target, MadeFolders& made) {
     fs::path parent = target.parent_path();
     if (std::find(made.begin(), made.end(), parent) != made.end()) return {};
+    // Mostly a view's one new folder right below the staging folder: one mkdir does it, without
+    // the checks of each level that create_directories makes first.
+    if (::mkdir(parent.c_str(), 0777) == 0) {
+        made.push_back(parent);
+        return {};
+    }
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) return std::unexpected(ExtractError { "cannot create " + parent.string() + ": " + ec.message() });
