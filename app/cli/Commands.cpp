@@ -9,11 +9,11 @@
 #include "app/sync/SyncManager.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/Allocator.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
-#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,14 +209,6 @@ private:
     std::unique_ptr<SyncManager> m_sync;
 };
 
-// Every request of a sync brings a view's archive (a few hundred KiB) that lives until its
-// entries are written, then the next one comes. glibc's default hands blocks of that size back
-// to the system when freed (as maps of their own, or by trimming the heap) and faults them in
-// afresh for the next archive; fixed thresholds keep them in the heap for reuse.
-void keep_transfer_buffers() {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-}
 
 } // namespace
 
@@ -236,7 +228,9 @@ int run_command(engine::Engine& engine, const AppOptions& options) {
         }
         password = std::move(*read);
     }
-    keep_transfer_buffers();
+    // Every request of a sync brings a view's archive (a few hundred KiB) that lives until its
+    // entries are written, then the next one comes: keep such blocks for reuse.
+    engine::keep_large_blocks_in_heap();
     // The log goes to --log only: the command's own lines are what the user reads.
     engine.log().set_console(false);
     engine.scenes().register_scene(command_scene, [&options, &password](engine::Scene& scene) {

@@ -5,26 +5,14 @@
 #include "engine/gfx/NullRenderer.h"
 #include "engine/gfx/RenderSettings.h"
 
-#include <malloc.h>
+#include "engine/platform/Allocator.h"
 
 namespace engine::gfx {
 
-namespace {
-// Face-sized blocks (16 MiB textures in a software GL driver, file buffers) come and go at every
-// step. glibc's default moves its mmap and trim thresholds as they do, so that memory is handed
-// back and fetched again (page faults on every reuse) or kept at random, and the process's
-// size wanders. Fixed thresholds keep such blocks in the heap for reuse: the size stays at its
-// high-water mark instead of creeping.
-// The image workers' file buffers share two arenas rather than one each, for the same reason.
-void settle_allocator() {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    mallopt(M_ARENA_MAX, 2);
-}
-} // namespace
-
 std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, RendererOptions options) {
-    settle_allocator();
+    // Face-sized blocks (textures in a software GL driver, file buffers) come and go at every
+    // step; the image workers' buffers share two arenas rather than one each.
+    keep_large_blocks_in_heap(2);
     auto workers = std::make_shared<ImageWorkers>(options.images, options.decode_threads);
     std::shared_ptr<Renderer> renderer;
     if (options.headless) {
