@@ -125,7 +125,7 @@ MetaDataManager::MetaDataManager() : MetaDataManager(engine::Engine::current().d
 // ---- Metadata changes --------------------------------------------------------------------
 
 void MetaDataManager::append_meta_data_to_existing_project(const MetaDataNode& meta, file_type xml_type) {
-    std::optional<MetaDataFile> file = open_for_change(xml_type, WhenMissing::log);
+    std::optional<MetaDataFile> file = open_file(xml_type, WhenMissing::log);
     if (!file) return;
     const std::string id = meta.get_project_id().value_or("");
     pugi::xml_node project = meta.get_project_id() ? last_project_with_id(file->root(), id) : pugi::xml_node();
@@ -153,7 +153,7 @@ void MetaDataManager::append_meta_data_to_existing_project(const MetaDataNode& m
 }
 
 void MetaDataManager::remove_project_from_xml(const std::string& project_id, file_type type) {
-    std::optional<MetaDataFile> file = open_for_change(type, WhenMissing::log);
+    std::optional<MetaDataFile> file = open_file(type, WhenMissing::log);
     if (!file) return;
     const pugi::xml_node project = last_project_with_id(file->root(), project_id);
     if (!project) return;
@@ -164,7 +164,7 @@ void MetaDataManager::remove_project_from_xml(const std::string& project_id, fil
 
 void MetaDataManager::remove_view_from_xml(const std::string& project_id, const std::string& view_id,
                                            file_type type) {
-    std::optional<MetaDataFile> file = open_for_change(type, WhenMissing::log);
+    std::optional<MetaDataFile> file = open_file(type, WhenMissing::log);
     if (!file) return;
     pugi::xml_node project = last_project_with_id(file->root(), project_id);
     if (!project) return;
@@ -183,7 +183,7 @@ void MetaDataManager::remove_view_from_xml(const std::string& project_id, const 
 }
 
 void MetaDataManager::append_new_meta_data(const MetaDataNode& meta, file_type xml_type) {
-    std::optional<MetaDataFile> file = open_for_change(xml_type, WhenMissing::stay_silent);
+    std::optional<MetaDataFile> file = open_file(xml_type, WhenMissing::stay_silent);
     if (!file) return;
     if (!meta.check_valid()) {
         engine::log_line("Not adding a project without id, name or view count to " + file->path());
@@ -216,13 +216,8 @@ void MetaDataManager::update_user_folder() { load_user_folder(); }
 // ---- Metadata reads and comparisons ------------------------------------------------------
 
 std::optional<std::vector<MetaDataNode>> MetaDataManager::load_xml_data(file_type type) {
-    const std::optional<std::string> path = get_xml_file_path(type);
-    if (!path) return std::nullopt;
-    auto file = MetaDataFile::open(*path);
-    if (!file) {
-        engine::log_line(file.error().message);
-        return std::nullopt;
-    }
+    auto file = open_file(type, WhenMissing::log);
+    if (!file) return std::nullopt;
     std::vector<MetaDataNode> nodes;
     for (const pugi::xml_node& child : file->root().children()) {
         if (child.type() != pugi::node_element) continue;
@@ -257,13 +252,8 @@ meta_data_view MetaDataManager::load_xml_view_node(const pugi::xml_node& element
 }
 
 std::optional<std::vector<std::string>> MetaDataManager::load_project_ids(file_type type) {
-    const std::optional<std::string> path = get_xml_file_path(type);
-    if (!path) return std::nullopt;
-    auto file = MetaDataFile::open(*path);
-    if (!file) {
-        engine::log_line(file.error().message);
-        return std::nullopt;
-    }
+    auto file = open_file(type, WhenMissing::log);
+    if (!file) return std::nullopt;
     std::vector<std::string> ids;
     for (const pugi::xml_node& element : elements_named(file->root(), xml_project_id_heading))
         ids.emplace_back(element.text().get());
@@ -460,12 +450,8 @@ void MetaDataManager::set_user_folder(const std::string& folder) {
 }
 
 void MetaDataManager::load_user_folder() {
-    const std::optional<std::string> path = get_xml_file_path(file_type::users_server_project_meta);
-    auto file = MetaDataFile::open(*path);
-    if (!file) {
-        engine::log_line(file.error().message);
-        return;
-    }
+    auto file = open_file(file_type::users_server_project_meta, WhenMissing::log);
+    if (!file) return;
     std::optional<std::int32_t> user_id;
     for (const pugi::xml_node& element : elements_named(file->document(), xml_user_id_heading)) {
         const std::optional<std::int32_t> parsed = parse_int32(element.text().get());
@@ -478,7 +464,7 @@ void MetaDataManager::load_user_folder() {
 
 // ---- Private steps -----------------------------------------------------------------------
 
-std::optional<MetaDataFile> MetaDataManager::open_for_change(file_type type, WhenMissing when_missing) {
+std::optional<MetaDataFile> MetaDataManager::open_file(file_type type, WhenMissing when_missing) {
     const std::optional<std::string> path = get_xml_file_path(type);
     if (!path) return std::nullopt;
     auto file = MetaDataFile::open(*path);

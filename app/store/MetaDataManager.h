@@ -92,8 +92,9 @@ private:
     static std::vector<meta_data_view> get_deprecated_views(const MetaDataNode& new_node,
                                                             const MetaDataNode& old_node);
     enum class WhenMissing { log, stay_silent };
-    // Opens a metadata file for a change; logs and gives nothing when it cannot be read.
-    std::optional<MetaDataFile> open_for_change(file_type type, WhenMissing when_missing);
+    // Opens a metadata file; logs and gives nothing when it cannot be read (a missing file
+    // without a word when asked to stay silent).
+    std::optional<MetaDataFile> open_file(file_type type, WhenMissing when_missing);
     void save(const MetaDataFile& file);
     // Reads both files of a comparison; absent (nothing to compare) when either is unreadable.
     std::optional<std::pair<std::vector<MetaDataNode>, std::vector<MetaDataNode>>>

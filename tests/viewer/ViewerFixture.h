@@ -12,6 +12,8 @@
 #include "engine/platform/Files.h"
 
 #include <filesystem>
+#include "tests/gfx/GfxTestImages.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -23,13 +25,7 @@ void build_render_vr_scene(engine::Scene& scene);
 
 namespace viewer_test {
 
-// Renderer options by hand (designated initialisers would leave members unnamed).
-inline engine::gfx::RendererOptions renderer_options(bool headless, unsigned decode_threads = 0) {
-    engine::gfx::RendererOptions options;
-    options.headless = headless;
-    options.decode_threads = decode_threads;
-    return options;
-}
+using gfx_test::renderer_options;
 
 namespace fs = std::filesystem;
 
