@@ -1,5 +1,6 @@
 #include "app/net/URL_repo_mock.h"
 
+#include "app/net/URL_repo.h"
 #include "engine/core/Engine.h"
 
 namespace app {
@@ -22,18 +23,19 @@ URL_repo_mock::URL_repo_mock(DeploymentUrls mock_urls) : m_base_urls(std::move(m
 void URL_repo_mock::configure_repo() {
     const auto base = m_base_urls.base_url(repo_type);
     if (!base) return;
-    login_url = *base + "/login";
-    view_url = *base + "/floor_plan/";
-    download_meta_url = *base + "/download_meta";
-    download_sample_meta_url = *base + "/sample_meta";
-    download_sample_url = *base + "/sample/";
-    share_with_url = *base + "/share_with";
-    enter_code_url = *base + "/share_code";
-    share_download_view_url = *base + "/share_download_view";
-    delete_project_url = *base + "/delete_project";
-    shared_contacts_url = *base + "/get_shared_contacts";
-    unshare_url = *base + "/delete_code";
-    shared_project_exists_url = *base + "/check_if_shared_project_exists";
+    // The same paths as the real endpoints, on the mock's hosts.
+    login_url = *base + std::string(URL_repo::login_url);
+    view_url = *base + std::string(URL_repo::view_url);
+    download_meta_url = *base + std::string(URL_repo::download_meta_url);
+    download_sample_meta_url = *base + std::string(URL_repo::download_sample_meta_url);
+    download_sample_url = *base + std::string(URL_repo::download_sample_url);
+    share_with_url = *base + std::string(URL_repo::share_via_email);
+    enter_code_url = *base + std::string(URL_repo::enter_code_url);
+    share_download_view_url = *base + std::string(URL_repo::share_download_view_url);
+    delete_project_url = *base + std::string(URL_repo::delete_project_url);
+    shared_contacts_url = *base + std::string(URL_repo::shared_email_contacts_url);
+    unshare_url = *base + std::string(URL_repo::unshare_project_shared_via_email);
+    shared_project_exists_url = *base + std::string(URL_repo::shared_project_exists_url);
 }
 
 } // namespace app
