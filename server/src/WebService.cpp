@@ -17,7 +17,8 @@ using httplib::Response;
 namespace {
 
 constexpr const char* authentication_failure = "Authentication Failure";
-constexpr std::size_t max_body_bytes = 64 * 1024;
+// The largest body taken; the HTTP library refuses larger form bodies anyway.
+constexpr std::size_t max_body_bytes = 8 * 1024;
 
 WebService::Refusal refuse(int status, std::string text) { return WebService::Refusal{status, std::move(text), false}; }
 
@@ -62,41 +63,30 @@ struct WebService::OwnerRequest {
 };
 
 std::expected<std::unique_ptr<WebService>, Failure> WebService::bind(Backend& backend, Secrets secrets, const TlsFiles& tls,
-                                                                     const std::string& host, int port, std::string admin_key) {
-    std::unique_ptr<WebService> service(new WebService(backend, std::move(secrets), std::move(admin_key), tls));
-    if (!service->m_server.is_valid()) return std::unexpected(Failure{"cannot load the TLS certificate " + tls.certificate.string()});
-    if (port == 0) {
-        service->m_port = service->m_server.bind_to_any_port(host);
-        if (service->m_port <= 0) return std::unexpected(Failure{"cannot listen on " + host});
-    } else {
-        if (!service->m_server.bind_to_port(host, port)) return std::unexpected(Failure{"cannot listen on " + host + ":" + std::to_string(port)});
-        service->m_port = port;
-    }
+                                                                     const std::string& host, int port, std::string admin_key,
+                                                                     ConnectionLimits limits) {
+    std::unique_ptr<WebService> service(new WebService(backend, std::move(secrets), std::move(admin_key)));
+    limits.max_body = max_body_bytes;
+    auto listener = Listener::bind(tls, host, port, limits, service->m_server);
+    if (!listener) return std::unexpected(listener.error());
+    service->m_listener = std::move(*listener);
+    service->m_port = service->m_listener->port();
     return service;
 }
 
-WebService::WebService(Backend& backend, Secrets secrets, std::string admin_key, const TlsFiles& tls)
-    : m_backend(backend),
-      m_secrets(std::move(secrets)),
-      m_admin_key(std::move(admin_key)),
-      m_server(tls.certificate.c_str(), tls.private_key.c_str()) {
-    // Keep-alive connections hold a worker each; enough workers that fifty clients never queue.
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(96); };
+WebService::WebService(Backend& backend, Secrets secrets, std::string admin_key)
+    : m_backend(backend), m_secrets(std::move(secrets)), m_admin_key(std::move(admin_key)) {
     m_server.set_payload_max_length(max_body_bytes);
-    // Answers go out as header and body writes; without this, small answers wait on delayed ACKs.
-    m_server.set_tcp_nodelay(true);
-    m_server.set_keep_alive_max_count(1000);
-    m_server.set_keep_alive_timeout(5);
-    m_server.set_read_timeout(10);
-    m_server.set_write_timeout(30);
     install_routes();
 }
 
 WebService::~WebService() { stop(); }
 
-bool WebService::run() { return m_server.listen_after_bind(); }
+bool WebService::run() { return m_listener->run(); }
 
-void WebService::stop() { m_server.stop(); }
+void WebService::stop() {
+    if (m_listener) m_listener->stop();
+}
 
 void WebService::install_routes() {
     auto get = [this](const char* pattern, Result (WebService::*handler)(const Request&)) {

@@ -5,6 +5,7 @@
 //   bind()  ->  port()  ->  run() on a thread of the caller's  ->  stop() from any thread
 #include "Backend.h"
 #include "Certificates.h"
+#include "Listener.h"
 #include "Secrets.h"
 
 #include <httplib.h>
@@ -38,7 +39,8 @@ public:
     // Binds host:port (port 0 picks a free one). admin_key guards the local admin path.
     [[nodiscard]] static std::expected<std::unique_ptr<WebService>, Failure> bind(Backend& backend, Secrets secrets,
                                                                                   const TlsFiles& tls, const std::string& host,
-                                                                                  int port, std::string admin_key);
+                                                                                  int port, std::string admin_key,
+                                                                                  ConnectionLimits limits = {});
     ~WebService();
 
     [[nodiscard]] int port() const { return m_port; }
@@ -47,7 +49,7 @@ public:
     void stop();
 
 private:
-    WebService(Backend& backend, Secrets secrets, std::string admin_key, const TlsFiles& tls);
+    WebService(Backend& backend, Secrets secrets, std::string admin_key);
     void install_routes();
     void answer(const httplib::Request& request, httplib::Response& response, Result (WebService::*handler)(const httplib::Request&));
 
@@ -87,6 +89,7 @@ private:
     Backend& m_backend;
     Secrets m_secrets;
     std::string m_admin_key;
-    httplib::SSLServer m_server;
+    RequestRouter m_server;
+    std::unique_ptr<Listener> m_listener;
     int m_port { 0 };
 };

@@ -6,6 +6,7 @@
 #include "WebService.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -72,10 +73,16 @@ int serve(const CommandLine& line, Backend& backend, const fs::path& binary) {
     std::cout << "listening on " << (line.host.find(':') != std::string::npos ? "[" + line.host + "]" : line.host) << ":"
               << (*service)->port() << std::endl;
     WebService* running = service->get();
+    // The first stop signal ends the service cleanly (a stop before run() begins is kept); the
+    // watcher then keeps taking signals, and a second one ends the process at once.
     std::thread([signals, running] {
         int received = 0;
         sigwait(&signals, &received);
         running->stop();
+        for (;;) {
+            sigwait(&signals, &received);
+            std::_Exit(128 + received);
+        }
     }).detach();
     if (!(*service)->run()) {
         std::cerr << "error: the server stopped listening\n";
