@@ -38,6 +38,7 @@ public:
     Outbox& outbox() { return m_outbox; }
     RateLimiter& sign_in_limiter() { return m_sign_in_limiter; }
     RateLimiter& code_limiter() { return m_code_limiter; }
+    PasswordHasher& hasher() { return m_hasher; }
 
     // A stored setting, and one set once: the first caller's value stays.
     [[nodiscard]] std::expected<std::optional<std::string>, Failure> setting(const std::string& key);

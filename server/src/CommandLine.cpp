@@ -65,6 +65,9 @@ std::expected<CommandLine, Failure> CommandLine::parse(const std::vector<std::st
         else if (argument == "--session-idle-minutes") {
             if (!is_decimal_id(*given) || given->size() > 6 || *given == "0") return std::unexpected(Failure{"bad --session-idle-minutes"});
             line.session_idle_minutes = std::stoi(*given);
+        } else if (argument == "--request-deadline-seconds" || argument == "--connections-per-address") {
+            if (!is_decimal_id(*given) || given->size() > 6 || std::stoi(*given) == 0) return std::unexpected(Failure{"bad " + argument});
+            (argument == "--connections-per-address" ? line.connections_per_address : line.request_deadline_seconds) = std::stoi(*given);
         } else return std::unexpected(Failure{"unknown option " + argument});
     }
     if (line.certificate.has_value() != line.private_key.has_value()) return std::unexpected(Failure{"--cert and --key go together"});
@@ -88,6 +91,8 @@ const char* CommandLine::usage() {
     --seed-demo                        create the demo data first (idempotent), print its login
     --make-panorama PATH               the panorama generator used by --seed-demo
     --session-idle-minutes N           sessions end after N idle minutes (default 30)
+    --request-deadline-seconds N       time for a TLS handshake and a whole request (default 10)
+    --connections-per-address N        open connections one client address may hold (default 32)
   ombrelux-server admin [--data-dir DIR] COMMAND
     add-user NAME                      password from stdin
     add-project --user NAME --name TEXT --from PATH [--from PATH...] [--view-name TEXT...]

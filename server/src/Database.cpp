@@ -32,7 +32,8 @@ CREATE TABLE IF NOT EXISTS sessions(
   id_hash TEXT PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   created_at INTEGER NOT NULL,
-  last_seen INTEGER NOT NULL);
+  last_seen INTEGER NOT NULL,
+  family TEXT);  -- the remember-me family the sign-in began, revoked with it
 CREATE TABLE IF NOT EXISTS remember_tokens(
   token_hash TEXT PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -65,6 +66,12 @@ std::expected<std::unique_ptr<Database>, Failure> Database::open(const std::file
     auto connection = Connection::open(file);
     if (!connection) return std::unexpected(connection.error());
     if (auto ok = connection->exec_script(schema); !ok) return std::unexpected(ok.error());
+    // Databases made before sessions knew their token family get the column.
+    if (!connection->prepare("SELECT family FROM sessions LIMIT 0")) {
+        if (auto ok = connection->exec_script("ALTER TABLE sessions ADD COLUMN family TEXT;"); !ok) return std::unexpected(ok.error());
+    }
+    if (auto ok = connection->exec_script("CREATE INDEX IF NOT EXISTS sessions_of_family ON sessions(family);"); !ok)
+        return std::unexpected(ok.error());
     database->m_idle.push_back(std::make_unique<Connection>(std::move(*connection)));
     return database;
 }

@@ -25,6 +25,14 @@ int PasswordHasher::default_concurrency() {
     return static_cast<int>(std::clamp(cores / 2, 2u, 4u));
 }
 
+std::optional<PasswordHasher::Admission> PasswordHasher::admit() {
+    if (++m_admitted > m_queue_limit) {
+        --m_admitted;
+        return std::nullopt;
+    }
+    return Admission(m_admitted);
+}
+
 std::expected<std::string, Failure> PasswordHasher::hash(std::string_view password) {
     Slot slot(m_slots);
     char out[crypto_pwhash_STRBYTES];

@@ -18,9 +18,15 @@ public:
     // True while the address may still try.
     [[nodiscard]] bool allows(const std::string& address);
     void record_failure(const std::string& address);
+    // Checks and counts in one step: takes a place for an attempt while the address has one
+    // left, so that however many attempts arrive at once, at most `limit` proceed per window.
+    [[nodiscard]] bool reserve(const std::string& address);
+    // Gives back a place taken by reserve() for an attempt that did not fail.
+    void release(const std::string& address);
 
 private:
     void forget_old(std::deque<std::int64_t>& times, std::int64_t now) const;
+    void forget_old_addresses(std::int64_t now);
 
     const Clock& m_clock;
     int m_limit;

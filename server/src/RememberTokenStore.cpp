@@ -2,7 +2,7 @@
 
 #include "Crypto.h"
 
-std::expected<std::string, Failure> RememberTokenStore::issue(std::int64_t user_id) {
+std::expected<TokenSignIn, Failure> RememberTokenStore::issue(std::int64_t user_id) {
     auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     const std::int64_t now = m_clock.now();
@@ -10,7 +10,10 @@ std::expected<std::string, Failure> RememberTokenStore::issue(std::int64_t user_
     if (now - last >= 60 && m_last_purge.compare_exchange_strong(last, now)) {
         if (auto ok = (*db)->run("DELETE FROM remember_tokens WHERE expires_at <= ?1", now); !ok) return std::unexpected(ok.error());
     }
-    return insert(**db, user_id, random_hex(16));
+    const std::string family = random_hex(16);
+    auto token = insert(**db, user_id, family);
+    if (!token) return std::unexpected(token.error());
+    return TokenSignIn{user_id, *token, family};
 }
 
 std::expected<std::optional<TokenSignIn>, Failure> RememberTokenStore::redeem(const std::string& token) {
@@ -33,6 +36,7 @@ std::expected<std::optional<TokenSignIn>, Failure> RememberTokenStore::redeem(co
     if (now >= expires) return std::nullopt;
     if (replaced && now - *replaced > m_policy.token_grace_seconds) {
         if (auto ok = (*db)->run("DELETE FROM remember_tokens WHERE family = ?1", family); !ok) return std::unexpected(ok.error());
+        if (auto ok = (*db)->run("DELETE FROM sessions WHERE family = ?1", family); !ok) return std::unexpected(ok.error());
         if (auto ok = transaction->commit(); !ok) return std::unexpected(ok.error());
         return std::nullopt;
     }
@@ -43,7 +47,7 @@ std::expected<std::optional<TokenSignIn>, Failure> RememberTokenStore::redeem(co
     auto fresh = insert(**db, user, family);
     if (!fresh) return std::unexpected(fresh.error());
     if (auto ok = transaction->commit(); !ok) return std::unexpected(ok.error());
-    return TokenSignIn{user, *fresh};
+    return TokenSignIn{user, *fresh, family};
 }
 
 std::expected<std::string, Failure> RememberTokenStore::insert(Connection& db, std::int64_t user_id, const std::string& family) {

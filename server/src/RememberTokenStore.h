@@ -17,6 +17,7 @@
 struct TokenSignIn {
     std::int64_t user_id { 0 };
     std::string new_token;
+    std::string family;
 };
 
 class RememberTokenStore {
@@ -25,8 +26,9 @@ public:
         : m_database(database), m_clock(clock), m_policy(policy) {}
 
     // A token of a new family, after a password sign-in.
-    [[nodiscard]] std::expected<std::string, Failure> issue(std::int64_t user_id);
-    // Redeems a token; nothing when it is unknown, expired, or replaced too long ago.
+    [[nodiscard]] std::expected<TokenSignIn, Failure> issue(std::int64_t user_id);
+    // Redeems a token; nothing when it is unknown, expired, or replaced too long ago. Revoking a
+    // family also ends the sessions its sign-ins opened.
     [[nodiscard]] std::expected<std::optional<TokenSignIn>, Failure> redeem(const std::string& token);
 
 private:

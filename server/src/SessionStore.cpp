@@ -2,14 +2,14 @@
 
 #include "Crypto.h"
 
-std::expected<std::string, Failure> SessionStore::open(std::int64_t user_id) {
+std::expected<std::string, Failure> SessionStore::open(std::int64_t user_id, const std::string& family) {
     auto db = m_database.lease(Database::Access::write);
     if (!db) return std::unexpected(db.error());
     if (auto ok = forget_expired(**db); !ok) return std::unexpected(ok.error());
     const std::string id = random_hex(32);
     const std::int64_t now = m_clock.now();
-    if (auto ok = (*db)->run("INSERT INTO sessions(id_hash, user_id, created_at, last_seen) VALUES(?1, ?2, ?3, ?3)", sha256_hex(id),
-                             user_id, now);
+    if (auto ok = (*db)->run("INSERT INTO sessions(id_hash, user_id, created_at, last_seen, family) VALUES(?1, ?2, ?3, ?3, ?4)",
+                             sha256_hex(id), user_id, now, family);
         !ok)
         return std::unexpected(ok.error());
     return id;
@@ -33,9 +33,9 @@ std::expected<std::optional<std::int64_t>, Failure> SessionStore::user_of(const 
         (void)(*db)->run("DELETE FROM sessions WHERE id_hash = ?1", hash);
         return std::nullopt;
     }
-    // Writing on every request would serialise all readers on the database lock; a minute of
-    // slack in the idle time is harmless.
-    if (now - last_seen >= 60) (void)(*db)->run("UPDATE sessions SET last_seen = ?2 WHERE id_hash = ?1", hash, now);
+    // Writing on every request would serialise all requests on the write lock; a few seconds of
+    // slack in the idle time are harmless.
+    if (now - last_seen >= last_seen_slack_seconds) (void)(*db)->run("UPDATE sessions SET last_seen = ?2 WHERE id_hash = ?1", hash, now);
     return user;
 }
 

@@ -54,6 +54,32 @@ bool is_loopback(const std::string& address) {
 
 bool french(const FormFields& form) { return form.get("client_type") == "French"; }
 
+// One sign-in attempt's place under its address's limit, taken before any work: given back when
+// the attempt did not fail (it succeeded, or was not judged), kept as a failure otherwise.
+class SignInAttempt {
+public:
+    SignInAttempt(RateLimiter& limiter, std::string address) : m_limiter(limiter), m_address(std::move(address)) {
+        m_reserved = m_limiter.reserve(m_address);
+    }
+    ~SignInAttempt() {
+        if (m_reserved && !m_failed) m_limiter.release(m_address);
+    }
+    SignInAttempt(const SignInAttempt&) = delete;
+    SignInAttempt& operator=(const SignInAttempt&) = delete;
+
+    [[nodiscard]] bool reserved() const { return m_reserved; }
+    WebService::Refusal failed() {
+        m_failed = true;
+        return refuse(401, authentication_failure);
+    }
+
+private:
+    RateLimiter& m_limiter;
+    std::string m_address;
+    bool m_reserved { false };
+    bool m_failed { false };
+};
+
 } // namespace
 
 struct WebService::OwnerRequest {
@@ -130,6 +156,7 @@ void WebService::answer(const Request& request, Response& response, Result (WebS
     response.set_header("Cache-Control", "no-store");
     if (!result) {
         response.status = result.error().status;
+        if (result.error().retry_after_seconds > 0) response.set_header("Retry-After", std::to_string(result.error().retry_after_seconds));
         if (result.error().login_page) response.set_content(sign_in_page(), "text/html; charset=utf-8");
         else response.set_content(result.error().text, "text/plain; charset=utf-8");
         return;
@@ -196,14 +223,21 @@ std::expected<ShareRecord, WebService::Refusal> WebService::shared_by_code(const
     return *found->second;
 }
 
-WebService::Result WebService::signed_in(std::int64_t user_id, std::string remember_token) {
-    auto session = m_backend.sessions().open(user_id);
+WebService::Result WebService::signed_in(const TokenSignIn& sign_in) {
+    auto session = m_backend.sessions().open(sign_in.user_id, sign_in.family);
     if (!session) return std::unexpected(internal_error(session.error()));
     Answer result = text("Success");
     result.cookies.push_back("JSESSIONID=" + *session + "; Path=/; Secure; HttpOnly; SameSite=Strict");
-    result.cookies.push_back("QUORVEL=" + remember_token + "; Path=/; Max-Age=" + std::to_string(m_backend.policy().token_lifetime_seconds) +
+    result.cookies.push_back("QUORVEL=" + sign_in.new_token + "; Path=/; Max-Age=" + std::to_string(m_backend.policy().token_lifetime_seconds) +
                              "; Secure; HttpOnly; SameSite=Strict");
     return result;
+}
+
+WebService::Refusal WebService::share_refusal(std::int64_t project_id, const Failure& failure) {
+    // The project may have been deleted between the owner check and the share: then it is gone.
+    auto project = m_backend.projects().find(project_id);
+    if (project && !*project) return refuse(404, "no such project");
+    return internal_error(failure);
 }
 
 WebService::Result WebService::archive_answer(std::int64_t project_id, std::int64_t view_id) {
@@ -256,39 +290,30 @@ WebService::Result WebService::withdraw_answer(const Request& request, ShareKind
 // ---- endpoints --------------------------------------------------------------------------
 
 WebService::Result WebService::on_login(const Request& request) {
-    RateLimiter& limiter = m_backend.sign_in_limiter();
-    if (!limiter.allows(request.remote_addr)) return std::unexpected(refuse(429, "Too Many Requests"));
+    SignInAttempt attempt(m_backend.sign_in_limiter(), request.remote_addr);
+    if (!attempt.reserved()) return std::unexpected(refuse(429, "Too Many Requests"));
     auto form = form_of(request, "");
     if (!form) return std::unexpected(form.error());
     const std::optional<std::string> username = form->get("username");
     if (username) {
         const std::string password = form->get("password").value_or("");
-        if (username->empty() || password.empty() || password.size() > 1024) {
-            limiter.record_failure(request.remote_addr);
-            return std::unexpected(refuse(401, authentication_failure));
-        }
+        if (username->empty() || password.empty() || password.size() > 1024) return std::unexpected(attempt.failed());
+        // Hashing waits for a slot; past a short queue the answer comes at once instead.
+        auto admission = m_backend.hasher().admit();
+        if (!admission) return std::unexpected(Refusal{503, "Service Unavailable", false, 1});
         auto user = m_backend.users().check_password(*username, password);
         if (!user) return std::unexpected(internal_error(user.error()));
-        if (!*user) {
-            limiter.record_failure(request.remote_addr);
-            return std::unexpected(refuse(401, authentication_failure));
-        }
+        if (!*user) return std::unexpected(attempt.failed());
         auto token = m_backend.tokens().issue((*user)->id);
         if (!token) return std::unexpected(internal_error(token.error()));
-        return signed_in((*user)->id, *token);
+        return signed_in(*token);
     }
     const std::optional<std::string> token = request_cookie(request, "QUORVEL");
-    if (!token || token->empty()) {
-        limiter.record_failure(request.remote_addr);
-        return std::unexpected(refuse(401, authentication_failure));
-    }
+    if (!token || token->empty()) return std::unexpected(attempt.failed());
     auto redeemed = m_backend.tokens().redeem(*token);
     if (!redeemed) return std::unexpected(internal_error(redeemed.error()));
-    if (!*redeemed) {
-        limiter.record_failure(request.remote_addr);
-        return std::unexpected(refuse(401, authentication_failure));
-    }
-    return signed_in((*redeemed)->user_id, (*redeemed)->new_token);
+    if (!*redeemed) return std::unexpected(attempt.failed());
+    return signed_in(**redeemed);
 }
 
 WebService::Result WebService::on_view_archive(const Request& request) {
@@ -321,7 +346,7 @@ WebService::Result WebService::on_share_with(const Request& request) {
     if (!address) return std::unexpected(address.error());
     if (auto problem = check_email(*address)) return std::unexpected(refuse(400, *problem));
     auto code = m_backend.shares().share(project.id, ShareKind::email, *address);
-    if (!code) return std::unexpected(internal_error(code.error()));
+    if (!code) return std::unexpected(share_refusal(project.id, code.error()));
     OutboxMessage mail{0, "share", *address, "", "", std::nullopt, 0};
     if (french(form)) {
         mail.subject = user.name + " partage « " + project.name + " » avec vous";
@@ -393,7 +418,7 @@ WebService::Result WebService::on_generic_share(const Request& request) {
     if (!contact) return std::unexpected(contact.error());
     if (auto problem = check_display_name("contact name", *contact)) return std::unexpected(refuse(400, *problem));
     auto code = m_backend.shares().share(project.id, ShareKind::code, *contact);
-    if (!code) return std::unexpected(internal_error(code.error()));
+    if (!code) return std::unexpected(share_refusal(project.id, code.error()));
     return text(*code);
 }
 
@@ -415,7 +440,7 @@ WebService::Result WebService::on_share_html_panorama(const Request& request) {
     auto view = std::ranges::find(project.views, *view_id, &ViewRecord::id);
     if (view == project.views.end()) return std::unexpected(refuse(404, "no such view"));
     auto file = m_backend.projects().archive_of(project.id, *view_id);
-    if (!file || !*file) return std::unexpected(internal_error(Failure{"archive of view " + std::to_string(*view_id) + " is missing"}));
+    if (!file || !*file) return std::unexpected(share_refusal(project.id, Failure{"archive of view " + std::to_string(*view_id) + " is missing"}));
     auto faces = read_view_archive(**file);
     if (!faces) return std::unexpected(internal_error(faces.error()));
     OutboxMessage mail{0, "panorama", *address, "", "", panorama_page(project.name, view->name, *faces), 0};

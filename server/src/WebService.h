@@ -31,6 +31,7 @@ public:
         int status { 400 };
         std::string text;
         bool login_page { false };
+        int retry_after_seconds { 0 };  // sent as Retry-After when not 0
     };
     using Result = std::expected<Answer, Refusal>;
     // A form post by a signed-in user about one of their own projects, checked.
@@ -79,7 +80,9 @@ private:
     // The secret, then the session, then the project: the prologue of most exchanges.
     std::expected<OwnerRequest, Refusal> owner_request(const httplib::Request& request, const std::string& secret);
     std::expected<ShareRecord, Refusal> shared_by_code(const httplib::Request& request, const FormFields& form);
-    Result signed_in(std::int64_t user_id, std::string remember_token);
+    Result signed_in(const TokenSignIn& sign_in);
+    // A share that failed: 404 when its project was deleted meanwhile, else an internal error.
+    Refusal share_refusal(std::int64_t project_id, const Failure& failure);
     Result archive_answer(std::int64_t project_id, std::int64_t view_id);
     // The archive named by the path's project and view ids, when the project's owner is `owner`.
     Result archive_at_path(const httplib::Request& request, std::optional<std::int64_t> owner);

@@ -64,7 +64,10 @@ int serve(const CommandLine& line, Backend& backend, const fs::path& binary) {
         return 1;
     }
     const sigset_t signals = block_stop_signals();
-    auto service = WebService::bind(backend, *secrets, tls, line.host, line.port, *admin_key);
+    ConnectionLimits limits;
+    if (line.request_deadline_seconds) limits.request_deadline = std::chrono::seconds(*line.request_deadline_seconds);
+    if (line.connections_per_address) limits.per_address = *line.connections_per_address;
+    auto service = WebService::bind(backend, *secrets, tls, line.host, line.port, *admin_key, limits);
     if (!service) {
         std::cerr << "error: " << service.error().message << "\n";
         return 1;
