@@ -78,7 +78,9 @@ int milliseconds_until(Steady::time_point deadline) {
 
 // One client connection. The event thread owns it, except while a worker answers its request.
 struct Connection {
-    enum class Phase { handshake, reading, answering };
+    // closing: refused, the answer sent; what the client still sends is read and dropped
+    // for a moment, so that its own close does not reset the connection before it read the answer.
+    enum class Phase { handshake, reading, answering, closing };
 
     Descriptor fd;
     std::unique_ptr<SSL, SslFree> ssl;
@@ -164,6 +166,7 @@ struct Listener::Loop {
     void watch(Connection& connection, unsigned events);
     void refuse(Connection& connection, int status);
     void close(Connection& connection);
+    bool has_room(const std::string& address);
     void wake_up();
 
     const ConnectionLimits& limits;
@@ -175,7 +178,7 @@ struct Listener::Loop {
     Descriptor events;  // epoll
     Descriptor wake;    // eventfd: stop(), or a worker handing a connection back
     std::unordered_map<int, std::unique_ptr<Connection>> connections;
-    std::unordered_map<std::string, int> per_address;
+    std::unordered_map<std::string, std::vector<Connection*>> by_address;
     std::unique_ptr<httplib::ThreadPool> workers;
 
     std::mutex returned_mutex;
@@ -307,18 +310,14 @@ void Listener::Loop::accept_all() {
 void Listener::Loop::admit(Descriptor fd, const sockaddr_storage& address, socklen_t size) {
     int remote_port = 0;
     std::string host = numeric_host(reinterpret_cast<const sockaddr*>(&address), size, &remote_port);
-    int& open = per_address[host];
-    if (open >= limits.per_address) return;  // refused at once: the descriptor closes here
+    if (!has_room(host)) return;  // refused at once: the descriptor closes here
     auto connection = std::make_unique<Connection>();
     connection->ssl.reset(SSL_new(context.get()));
-    if (!connection->ssl || SSL_set_fd(connection->ssl.get(), fd.get()) != 1) {
-        if (open == 0) per_address.erase(host);
-        return;
-    }
+    if (!connection->ssl || SSL_set_fd(connection->ssl.get(), fd.get()) != 1) return;
     SSL_set_accept_state(connection->ssl.get());
     const int yes = 1;
     setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    ++open;
+    by_address[host].push_back(connection.get());
     connection->fd = std::move(fd);
     connection->address = std::move(host);
     connection->remote_port = remote_port;
@@ -329,6 +328,14 @@ void Listener::Loop::admit(Descriptor fd, const sockaddr_storage& address, sockl
 }
 
 void Listener::Loop::advance(Connection& connection) {
+    if (connection.phase == Connection::Phase::closing) {
+        char dropped[16 * 1024];
+        ssize_t n = 0;
+        while ((n = ::recv(connection.fd.get(), dropped, sizeof dropped, 0)) > 0) {
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) close(connection);
+        return;
+    }
     if (connection.phase == Connection::Phase::handshake && !handshake(connection)) return;
     if (!read_available(connection)) return;
     examine(connection);
@@ -481,21 +488,47 @@ void Listener::Loop::watch(Connection& connection, unsigned wanted) {
     connection.watched = wanted;
 }
 
-// Answers with the status (best effort: the client may not read) and closes.
+// True while the address holds fewer connections than it may. A client that closed a connection
+// and opened the next one at once may still be counted with the old one, whose end this thread
+// has not read yet: at the limit, those whose peer has gone are closed first or not counted.
+bool Listener::Loop::has_room(const std::string& address) {
+    auto same = by_address.find(address);
+    if (same == by_address.end() || static_cast<int>(same->second.size()) < limits.per_address) return true;
+    int live = 0;
+    std::vector<Connection*> gone;
+    for (Connection* connection : same->second) {
+        pollfd state { connection->fd.get(), POLLRDHUP, 0 };
+        const bool ended = poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR));
+        if (!ended) ++live;
+        else if (connection->phase != Connection::Phase::answering) gone.push_back(connection);
+    }
+    for (Connection* connection : gone) close(*connection);
+    return live < limits.per_address;
+}
+
+// Answers with the status (best effort: the client may not read) and closes, after a moment
+// in which what the client still sends is dropped.
 void Listener::Loop::refuse(Connection& connection, int status) {
     const std::string answer = canned_answer(status);
     ERR_clear_error();
     (void)SSL_write(connection.ssl.get(), answer.data(), static_cast<int>(answer.size()));
-    close(connection);
+    (void)SSL_shutdown(connection.ssl.get());
+    ::shutdown(connection.fd.get(), SHUT_WR);
+    connection.phase = Connection::Phase::closing;
+    connection.buffer.clear();
+    connection.deadline = Steady::now() + std::chrono::seconds(2);
+    watch(connection, EPOLLIN);
 }
 
 void Listener::Loop::close(Connection& connection) {
-    if (connection.phase != Connection::Phase::handshake) {
+    if (connection.phase == Connection::Phase::reading || connection.phase == Connection::Phase::answering) {
         ERR_clear_error();
         (void)SSL_shutdown(connection.ssl.get());
     }
-    auto open = per_address.find(connection.address);
-    if (open != per_address.end() && --open->second <= 0) per_address.erase(open);
+    if (auto same = by_address.find(connection.address); same != by_address.end()) {
+        std::erase(same->second, &connection);
+        if (same->second.empty()) by_address.erase(same);
+    }
     const int fd = connection.fd.get();
     if (connection.watched != 0) epoll_ctl(events.get(), EPOLL_CTL_DEL, fd, nullptr);
     connections.erase(fd);  // frees the connection, its TLS state and its descriptor

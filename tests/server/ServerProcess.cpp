@@ -1,5 +1,6 @@
 #include "ServerProcess.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,6 +34,21 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 } // namespace
 
+std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= end) break;
+        usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
 bool Finished::succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 Finished run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
@@ -65,7 +81,7 @@ Finished run_program(const std::string& program, const std::vector<std::string>&
     char buffer[4096];
     for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) finished.out.append(buffer, static_cast<std::size_t>(n));
     close(out_pipe[0]);
-    if (spawned == 0) waitpid(pid, &finished.status, 0);
+    if (spawned == 0) finished.status = wait_for_exit(pid, std::chrono::minutes(3)).value_or(-1);
     return finished;
 }
 
@@ -73,7 +89,7 @@ Finished run_binary(const std::vector<std::string>& arguments, const std::string
     return run_program(OMBRELUX_SERVER_BINARY, arguments, input);
 }
 
-RunningServer::RunningServer(const std::filesystem::path& data_dir) {
+RunningServer::RunningServer(const std::filesystem::path& data_dir, const std::vector<std::string>& options) {
     int out_pipe[2];
     if (pipe(out_pipe) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -81,6 +97,7 @@ RunningServer::RunningServer(const std::filesystem::path& data_dir) {
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     std::vector<std::string> arguments = {OMBRELUX_SERVER_BINARY, "--data-dir", data_dir.string(), "--listen", "127.0.0.1:0"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv = pointers(arguments);
     if (posix_spawn(&m_pid, arguments[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -89,8 +106,12 @@ RunningServer::RunningServer(const std::filesystem::path& data_dir) {
     // Read until the listening line; the port is whatever the system picked.
     const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)\n");
     std::smatch match;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     char c;
-    while (m_pid && read(m_pipe, &c, 1) == 1) {
+    while (m_pid && std::chrono::steady_clock::now() < end) {
+        pollfd readable { m_pipe, POLLIN, 0 };
+        if (poll(&readable, 1, 1000) <= 0) continue;
+        if (read(m_pipe, &c, 1) != 1) break;
         m_output.push_back(c);
         if (c == '\n' && std::regex_search(m_output, match, listening)) {
             m_port = std::stoi(match[1]);
@@ -105,10 +126,9 @@ RunningServer::~RunningServer() {
 }
 
 int RunningServer::stop() {
-    int status = 0;
-    if (m_pid <= 0) return status;
+    if (m_pid <= 0) return 0;
     kill(m_pid, SIGTERM);
-    waitpid(m_pid, &status, 0);
+    const std::optional<int> status = wait_for_exit(m_pid, std::chrono::seconds(30));
     m_pid = 0;
-    return status;
+    return status.value_or(-1);
 }
