@@ -24,7 +24,7 @@ struct ConnectionLimits {
     int per_address { 32 };                                 // open connections of one client address
     std::chrono::milliseconds keep_alive { 5'000 };         // idle time between requests
     std::chrono::milliseconds write_timeout { 30'000 };     // one write of an answer
-    int workers { 64 };
+    int workers { 128 };                                    // some of them may wait for a password hash
     std::size_t max_body { 8 * 1024 };
     std::size_t max_head { 16 * 1024 };
     int requests_per_connection { 1000 };

@@ -43,7 +43,8 @@ public:
 
 private:
     static int default_concurrency();
-    static constexpr int waiting_limit = 16;
+    // Enough for a few dozen devices signing in at once; far fewer than the request workers.
+    static constexpr int waiting_limit = 60;
 
     std::counting_semaphore<64> m_slots;
     int m_queue_limit;
