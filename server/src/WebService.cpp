@@ -58,16 +58,21 @@ bool french(const FormFields& form) { return form.get("client_type") == "French"
 // the attempt did not fail (it succeeded, or was not judged), kept as a failure otherwise.
 class SignInAttempt {
 public:
-    SignInAttempt(RateLimiter& limiter, std::string address) : m_limiter(limiter), m_address(std::move(address)) {
-        m_reserved = m_limiter.reserve(m_address);
-    }
+    SignInAttempt(RateLimiter& limiter, std::string address)
+        : m_limiter(limiter), m_address(std::move(address)), m_reservation(m_limiter.reserve(m_address, std::chrono::seconds(5))) {}
     ~SignInAttempt() {
-        if (m_reserved && !m_failed) m_limiter.release(m_address);
+        if (m_reservation == RateLimiter::Reservation::granted) m_limiter.settle(m_address, m_failed);
     }
     SignInAttempt(const SignInAttempt&) = delete;
     SignInAttempt& operator=(const SignInAttempt&) = delete;
 
-    [[nodiscard]] bool reserved() const { return m_reserved; }
+    // Why the attempt may not go on: 429 once the failures are used up, 503 while the places
+    // left stay held by attempts of the same address still being judged.
+    [[nodiscard]] std::optional<WebService::Refusal> refusal() const {
+        if (m_reservation == RateLimiter::Reservation::limited) return refuse(429, "Too Many Requests");
+        if (m_reservation == RateLimiter::Reservation::busy) return WebService::Refusal{503, "Service Unavailable", false, 1};
+        return std::nullopt;
+    }
     WebService::Refusal failed() {
         m_failed = true;
         return refuse(401, authentication_failure);
@@ -76,7 +81,7 @@ public:
 private:
     RateLimiter& m_limiter;
     std::string m_address;
-    bool m_reserved { false };
+    RateLimiter::Reservation m_reservation;
     bool m_failed { false };
 };
 
@@ -291,7 +296,7 @@ WebService::Result WebService::withdraw_answer(const Request& request, ShareKind
 
 WebService::Result WebService::on_login(const Request& request) {
     SignInAttempt attempt(m_backend.sign_in_limiter(), request.remote_addr);
-    if (!attempt.reserved()) return std::unexpected(refuse(429, "Too Many Requests"));
+    if (auto refusal = attempt.refusal()) return std::unexpected(*refusal);
     auto form = form_of(request, "");
     if (!form) return std::unexpected(form.error());
     const std::optional<std::string> username = form->get("username");

@@ -190,6 +190,40 @@ TEST_F(HostileSignIns, ASessionUsedMoreOftenThanItsIdleTimeLivesOnAndEndsWhenLef
     EXPECT_EQ(service.client().get("/download_meta", session.cookie()).status, 401);
 }
 
+TEST(HostileSignInLimits, PlacesBeingJudgedCountWithTheFailuresAndTheHashingQueueIsBounded) {
+    ManualClock clock;
+    RateLimiter limiter(clock, 2, 600);
+    using Reservation = RateLimiter::Reservation;
+    ASSERT_EQ(limiter.reserve("a", 0ms), Reservation::granted);
+    ASSERT_EQ(limiter.reserve("a", 0ms), Reservation::granted);
+    // Both places are being judged: a third attempt waits for one, then gives up.
+    EXPECT_EQ(limiter.reserve("a", 50ms), Reservation::busy);
+    EXPECT_EQ(limiter.reserve("b", 0ms), Reservation::granted);
+    limiter.settle("a", true);
+    EXPECT_EQ(limiter.reserve("a", 0ms), Reservation::busy);
+    // A success gives its place back; a waiting attempt takes it as soon as it is free.
+    std::thread later([&] {
+        std::this_thread::sleep_for(50ms);
+        limiter.settle("a", false);
+    });
+    EXPECT_EQ(limiter.reserve("a", 5000ms), Reservation::granted);
+    later.join();
+    limiter.settle("a", true);
+    EXPECT_EQ(limiter.reserve("a", 1000ms), Reservation::limited);
+    clock.advance(601);
+    EXPECT_EQ(limiter.reserve("a", 0ms), Reservation::granted);
+
+    PasswordHasher hasher(1);
+    std::vector<PasswordHasher::Admission> admitted;
+    while (auto admission = hasher.admit()) {
+        admitted.push_back(std::move(*admission));
+        ASSERT_LT(admitted.size(), 1000u);
+    }
+    EXPECT_GT(admitted.size(), 10u);
+    admitted.pop_back();
+    EXPECT_TRUE(hasher.admit());
+}
+
 class HostileShares : public ::testing::Test {
 protected:
     void SetUp() override {
