@@ -111,6 +111,30 @@ TEST_F(HostileConnections, AmbiguousOrOversizedRequestFramingIsRefusedAndTheConn
     EXPECT_EQ(client.post("/login", {{"username", "nobody"}, {"password", std::string(8192 - 25, 'x')}}).status, 401);
 }
 
+TEST(HostileClients, ConcurrentWrongPasswordsGetExactlyTheLimitOf401s) {
+    TempFolder temp;
+    const fs::path data = temp.path() / "data";
+    ASSERT_TRUE(run_binary({"admin", "--data-dir", data.string(), "add-user", "alice"}, "alice password\n").succeeded());
+    RunningServer server(data);
+    ASSERT_GT(server.port(), 0) << server.output();
+    const HttpsClient client("https://127.0.0.1:" + std::to_string(server.port()), data / "ca.pem");
+    std::atomic<int> refused { 0 }, limited { 0 }, other { 0 };
+    std::vector<std::thread> threads;
+    // Sixteen at once from one address, within its allowance of connections, four times each.
+    for (int i = 0; i < 16; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 4; ++n) {
+                const long status = client.post("/login", {{"username", "alice"}, {"password", "wrong"}}).status;
+                (status == 401 ? refused : status == 429 ? limited : other)++;
+                if (status != 401 && status != 429) ADD_FAILURE() << status;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(refused, AuthPolicy{}.sign_in_failures);
+    EXPECT_EQ(limited, 64 - AuthPolicy{}.sign_in_failures);
+    EXPECT_EQ(other, 0);
+}
+
 TEST(HostileClients, StopSignalRightAfterListeningEndsTheServerEveryTimeWithTheCoresBusy) {
     TempFolder temp;
     std::atomic<bool> busy { true };
@@ -146,24 +170,6 @@ protected:
     TestService service { policy() };
     std::int64_t alice { 0 };
 };
-
-TEST_F(HostileSignIns, ConcurrentWrongPasswordsGetExactlyTheLimitOf401s) {
-    std::atomic<int> refused { 0 }, limited { 0 }, other { 0 };
-    std::vector<std::thread> threads;
-    // Twenty at once from one address, within its connection allowance, three times each.
-    for (int i = 0; i < 20; ++i)
-        threads.emplace_back([&] {
-            for (int n = 0; n < 3; ++n) {
-                const long status = service.sign_in("alice", "wrong").reply.status;
-                (status == 401 ? refused : status == 429 ? limited : other)++;
-                if (status != 401 && status != 429) ADD_FAILURE() << status;
-            }
-        });
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(refused, policy().sign_in_failures);
-    EXPECT_EQ(limited, 60 - policy().sign_in_failures);
-    EXPECT_EQ(other, 0);
-}
 
 TEST_F(HostileSignIns, RevokingATokenFamilyEndsTheSessionsItsSignInsOpened) {
     const SignIn first = service.sign_in("alice", "alice password");
