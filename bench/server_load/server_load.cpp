@@ -7,7 +7,7 @@
 // from 127.0.0.2 that each send one header line every 5 s (reconnecting when closed), and a
 // burst of concurrent password sign-ins from other addresses. Both print the p99 of the
 // normal clients' sample list requests with and without the hostile load.
-//   server_load [--seconds 20] [--baseline-seconds 6] [--clients 50] [--hostile-seconds 8]
+//   server_load [--seconds 20] [--baseline-seconds 6] [--clients 50] [--hostile-seconds 12]
 //               [--slow-connections 500] [--sign-in-burst 200]
 #include "Backend.h"
 #include "Certificates.h"
@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
     const double seconds = option(argc, argv, "--seconds", 20);
     const double baseline_seconds = option(argc, argv, "--baseline-seconds", 6);
     const int clients = static_cast<int>(option(argc, argv, "--clients", 50));
-    const double hostile_seconds = option(argc, argv, "--hostile-seconds", 8);
+    const double hostile_seconds = option(argc, argv, "--hostile-seconds", 12);
     const int slow_connections = static_cast<int>(option(argc, argv, "--slow-connections", 500));
     const int sign_in_burst = static_cast<int>(option(argc, argv, "--sign-in-burst", 200));
     curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -101,8 +101,8 @@ namespace {
 // thread read all of them), the answer goes out on the TLS connection with a write deadline.
 class BufferedRequestStream final : public httplib::Stream {
 public:
-    BufferedRequestStream(Connection& connection, std::chrono::milliseconds write_timeout)
-        : m_connection(connection), m_write_timeout(write_timeout) {}
+    BufferedRequestStream(Connection& connection, std::chrono::milliseconds write_time)
+        : m_connection(connection), m_write_deadline(Steady::now() + write_time) {}
 
     [[nodiscard]] std::size_t consumed() const { return m_offset; }
 
@@ -117,7 +117,6 @@ public:
     }
     ssize_t write(const char* ptr, size_t size) override {
         if (size == 0) return 0;
-        const auto deadline = Steady::now() + m_write_timeout;
         const int length = static_cast<int>(std::min<size_t>(size, 1 << 30));
         for (;;) {
             ERR_clear_error();
@@ -126,7 +125,7 @@ public:
             const int error = SSL_get_error(m_connection.ssl.get(), written);
             if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ) return -1;
             pollfd wait { m_connection.fd.get(), static_cast<short>(error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0 };
-            if (poll(&wait, 1, milliseconds_until(deadline)) <= 0) return -1;
+            if (poll(&wait, 1, milliseconds_until(m_write_deadline)) <= 0) return -1;
         }
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -143,7 +142,7 @@ public:
 
 private:
     Connection& m_connection;
-    std::chrono::milliseconds m_write_timeout;
+    Steady::time_point m_write_deadline;  // for the whole answer, so that a client reading slowly cannot hold the worker
     std::size_t m_offset { 0 };
 };
 
@@ -299,8 +298,11 @@ void Listener::Loop::accept_all() {
         socklen_t size = sizeof address;
         Descriptor fd(accept4(listening.get(), reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (fd.get() < 0) {
-            // Out of descriptors: stop accepting until a sweep has closed something.
-            if (errno == EMFILE || errno == ENFILE) accepting = false;
+            // Out of descriptors: stop watching the socket until a sweep has closed something.
+            if (errno == EMFILE || errno == ENFILE) {
+                accepting = false;
+                epoll_ctl(events.get(), EPOLL_CTL_DEL, listening.get(), nullptr);
+            }
             return;
         }
         admit(std::move(fd), address, size);
@@ -427,7 +429,7 @@ void Listener::Loop::hand_to_worker(Connection& connection) {
     const bool close_after = stopping || connection.answered >= limits.requests_per_connection;
     Connection* given = &connection;
     workers->enqueue([this, given, close_after] {
-        BufferedRequestStream stream(*given, limits.write_timeout);
+        BufferedRequestStream stream(*given, limits.answer_time);
         bool client_closes = false;
         const bool answered = router.answer_one(stream, close_after, client_closes);
         given->buffer.erase(0, given->request_size);
@@ -474,7 +476,10 @@ void Listener::Loop::sweep() {
     }
     if (!accepting) {
         accepting = true;
-        accept_all();
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.fd = listening.get();
+        epoll_ctl(events.get(), EPOLL_CTL_ADD, listening.get(), &event);
     }
 }
 

@@ -23,7 +23,7 @@ struct ConnectionLimits {
     std::chrono::milliseconds request_deadline { 10'000 };  // TLS handshake and whole request
     int per_address { 32 };                                 // open connections of one client address
     std::chrono::milliseconds keep_alive { 5'000 };         // idle time between requests
-    std::chrono::milliseconds write_timeout { 30'000 };     // one write of an answer
+    std::chrono::milliseconds answer_time { 60'000 };       // writing one whole answer
     int workers { 128 };                                    // some of them may wait for a password hash
     std::size_t max_body { 8 * 1024 };
     std::size_t max_head { 16 * 1024 };
