@@ -166,39 +166,75 @@ std::expected<std::vector<std::string>, ExtractError> write_entries(const ZipArc
     return top_level;
 }
 
+// Where an item that was moved into place came from, and where the one it replaced went, so
+// that the move can be undone.
+struct Installed {
+    fs::path staged;  // where it was written; after a swap, the item it replaced is here
+    fs::path target;
+    fs::path aside;   // the item it replaced when no swap was possible; empty otherwise
+    bool swapped { false };
+};
+
 // Moves one finished item into place. An item already there is swapped out in one step where
 // the file system allows it (otherwise moved aside first) and ends up in the staging folder.
-std::expected<void, ExtractError> install_item(const fs::path& staged, const fs::path& target, const fs::path& aside,
-                                               bool& replaced) {
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+std::expected<Installed, ExtractError> install_item(const fs::path& staged, const fs::path& target, const fs::path& aside,
+                                                    bool& replaced) {
+    Installed done { staged, target, {}, false };
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return done;
     if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
         return std::unexpected(ExtractError { system_error("cannot move into place", target, errno) });
     struct stat info;
     if (::lstat(target.c_str(), &info) != 0) {
-        if (::rename(staged.c_str(), target.c_str()) == 0) return {};
+        if (::rename(staged.c_str(), target.c_str()) == 0) return done;
         return std::unexpected(ExtractError { system_error("cannot move into place", target, errno) });
     }
-    replaced = true;
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return {};
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        replaced = true;
+        done.swapped = true;
+        return done;
+    }
     if (errno != EINVAL && errno != ENOSYS)
         return std::unexpected(ExtractError { system_error("cannot replace", target, errno) });
     if (::rename(target.c_str(), aside.c_str()) != 0)
         return std::unexpected(ExtractError { system_error("cannot move aside", target, errno) });
-    if (::rename(staged.c_str(), target.c_str()) == 0) return {};
+    replaced = true;
+    if (::rename(staged.c_str(), target.c_str()) == 0) {
+        done.aside = aside;
+        return done;
+    }
     int error = errno;
     (void)::rename(aside.c_str(), target.c_str());
     return std::unexpected(ExtractError { system_error("cannot move into place", target, error) });
 }
 
+// Puts the project folder back as it was before `item` was moved in: the new item goes back to
+// staging, the one it replaced (if any) back into place. False when the file system refused.
+bool undo_install(const Installed& item) {
+    if (item.swapped)
+        return ::renameat2(AT_FDCWD, item.staged.c_str(), AT_FDCWD, item.target.c_str(), RENAME_EXCHANGE) == 0;
+    if (::rename(item.target.c_str(), item.staged.c_str()) != 0) return false;
+    return item.aside.empty() || ::rename(item.aside.c_str(), item.target.c_str()) == 0;
+}
+
+// Every item or none: when one cannot be moved into place, those moved before it are taken out
+// again, newest first, and what they replaced comes back.
 std::expected<void, ExtractError> install_items(const fs::path& staging, const std::vector<std::string>& names,
                                                 const fs::path& out_folder, bool& replaced) {
     std::error_code ec;
     fs::create_directories(out_folder, ec);
     if (ec) return std::unexpected(ExtractError { "cannot create " + out_folder.string() + ": " + ec.message() });
     const fs::path written = staging / "written";
+    std::vector<Installed> done;
     for (const std::string& name : names) {
         auto installed = install_item(written / name, out_folder / name, staging / ("replaced-" + name), replaced);
-        if (!installed) return std::unexpected(installed.error());
+        if (installed) {
+            done.push_back(std::move(*installed));
+            continue;
+        }
+        ExtractError error = installed.error();
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            if (!undo_install(*it)) error.message += "; cannot take back " + it->target.string() + ": " + std::strerror(errno);
+        return std::unexpected(std::move(error));
     }
     return {};
 }
