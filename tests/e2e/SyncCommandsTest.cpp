@@ -208,11 +208,24 @@ TEST_F(SyncCommands, WrongPasswordAndLogoutLeaveNoSignIn) {
     EXPECT_NE(deleted.err.find("not signed in"), std::string::npos) << deleted.err;
 }
 
+// A sign-in the server accepts but this device cannot keep (the token file's place is taken by
+// a folder) is no success: the next command would not be signed in.
+TEST_F(SyncCommands, ASignInThatCannotBeRememberedSaysSoAndFails) {
+    fs::create_directories(m_device / "token.cookie");
+    auto signed_in = login();
+    EXPECT_EQ(signed_in.status, 1) << signed_in.err;
+    EXPECT_EQ(signed_in.out.find("signed in as"), std::string::npos) << signed_in.out;
+    EXPECT_NE(signed_in.err.find("could not be remembered"), std::string::npos) << signed_in.err;
+    auto sync = app({ "sync" });
+    EXPECT_NE(sync.out.find("not signed in"), std::string::npos) << sync.out << sync.err;
+}
+
 TEST(SyncCommandUsage, BadUsageIsStatusTwoAndWritesNothing) {
     const fs::path dir = temp_dir("ombrelux-e2e-usage");
     const std::vector<std::vector<std::string>> cases {
         { "get-code" }, { "get-code", "A", "B" }, { "delete" }, { "login" }, { "sync", "extra" }, { "list", "--user", "x" },
         { "login", "--user", "demo" }, // no terminal and no --password-stdin
+        { "list", "--config", dir.string() }, // a folder is no configuration file
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;
