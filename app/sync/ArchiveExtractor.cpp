@@ -82,7 +82,11 @@ public:
         }
         return true;
     }
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+    // Starts writing the file out now, so that making it durable later mostly finds it written.
+    bool close() {
+        (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return ::close(std::exchange(m_fd, -1)) == 0;
+    }
 
 private:
     int m_fd { -1 };
@@ -278,6 +282,50 @@ void ArchiveExtractor::empty_staging_folder() const {
     }
 }
 
+namespace {
+
+// fsync of one file or folder; the error text when it fails.
+std::optional<std::string> sync_one(const fs::path& path, bool folder) {
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return system_error("cannot open to make durable", path, errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) return system_error("cannot make durable", path, error);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::expected<void, ExtractError> ArchiveExtractor::make_durable() {
+    std::vector<fs::path> folders;
+    auto note_folder = [&folders](const fs::path& folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    };
+    std::optional<std::string> failure;
+    for (const fs::path& item : m_not_durable) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(item, ec))) {
+            for (fs::recursive_directory_iterator it(item, ec), end; !ec && it != end && !failure; it.increment(ec)) {
+                const bool folder = it->is_directory(ec);
+                if (folder || it->is_regular_file(ec)) failure = sync_one(it->path(), folder);
+            }
+            if (ec && !failure) failure = "cannot list " + item.string() + ": " + ec.message();
+            if (!failure) failure = sync_one(item, true);
+        } else if (fs::is_regular_file(fs::symlink_status(item, ec))) {
+            failure = sync_one(item, false);
+        }
+        if (failure) break;
+        // The names in the project folder, and the project folder's own name in case it is new.
+        note_folder(item.parent_path());
+        note_folder(item.parent_path().parent_path());
+    }
+    for (std::size_t i = 0; i < folders.size() && !failure; ++i) failure = sync_one(folders[i], true);
+    m_not_durable.clear();
+    if (failure) return std::unexpected(ExtractError { *failure });
+    return {};
+}
+
 std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(std::span<const std::byte> data,
                                                                              const fs::path& out_folder) {
     engine::log_line("Extracting Views");
@@ -293,6 +341,7 @@ std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(
         if (!names) return std::unexpected(names.error());
         if (auto installed = install_items(*staging, *names, out_folder, replaced); !installed)
             return std::unexpected(installed.error());
+        for (const std::string& name : *names) m_not_durable.push_back(out_folder / name);
         return names;
     }();
     // A whole archive moved out of staging leaves nothing there unless it replaced something.

@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace app {
@@ -127,6 +128,17 @@ bool SyncManager::extract_zip_File(std::span<const std::byte> data, const std::s
     const std::string folder = std::string(MetaDataManager::view_folder_prefix) + view_id;
     if (std::find(installed->begin(), installed->end(), folder) != installed->end()) return true;
     engine::log_line("ERROR:the archive holds no folder " + folder);
+    return false;
+}
+
+bool SyncManager::make_views_durable(SyncStream stream) {
+    if (!m_extractor) return true;
+    const auto start = std::chrono::steady_clock::now();
+    auto durable = m_extractor->make_durable();
+    m_durable_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (durable) return true;
+    engine::log_line("ERROR:" + durable.error().message);
+    note_failure(stream, "views not recorded: " + durable.error().message);
     return false;
 }
 
@@ -376,7 +388,10 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
             if (m_observer) m_observer->on_view_fetched(stream, label_of(node), body_size(*answer), arrived[j]);
         }
         const int arrived_count = static_cast<int>(std::count(arrived.begin(), arrived.end(), true));
-        const bool records = !given_up && planned.size() == urls.size() && (arrived_count > 0 || urls.empty());
+        bool records = !given_up && planned.size() == urls.size() && (arrived_count > 0 || urls.empty());
+        // What is recorded must be on the disk first: else after a power cut a view could be
+        // recorded with empty faces, and never be fetched again.
+        if (records && arrived_count > 0 && !make_views_durable(stream)) records = false;
         if (records) {
             MetaDataNode entry = record_of(node, planned, arrived);
             if (node.get_is_new_node()) meta_data_manager->append_new_meta_data(entry, record);
