@@ -193,7 +193,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // A stated Content-Length larger than this reserves only this much; the rest grows as it comes.
-constexpr curl_off_t largest_reservation = curl_off_t { 64 } << 20;
+// As large as the largest archive the app takes: growing a body of hundreds of megabytes by
+// doubling would hold it twice over for a moment. Room reserved but never filled costs address
+// space only (blocks this large are mapped, their pages touched as bytes arrive).
+constexpr curl_off_t largest_reservation = curl_off_t { 1 } << 30;
 
 // At the end of an answer's headers: room for the whole body it announces, so that appending
 // it never moves what arrived so far.
