@@ -159,7 +159,8 @@ private:
         // A signal, not a predicate: the loop sleeps in the HTTP client until the streams move.
         co_await engine::wait_signal(progress.all_ended_signal());
         m_sync->set_observer(nullptr);
-        engine::log_line("Views made durable before they were recorded in " + std::to_string(std::lround(m_sync->durable_seconds() * 1000)) + " ms");
+        engine::log_line("Views made durable before they were recorded; waited " +
+                         std::to_string(std::lround(m_sync->durable_seconds() * 1000)) + " ms for the disk");
         progress.print_summary(std::cerr);
         if (progress.any_failed()) m_status = 1;
     }

@@ -297,13 +297,17 @@ std::optional<std::string> sync_one(const fs::path& path, bool folder) {
 
 } // namespace
 
-std::expected<void, ExtractError> ArchiveExtractor::make_durable() {
+std::vector<fs::path> ArchiveExtractor::take_installed() { return std::exchange(m_not_durable, {}); }
+
+std::expected<void, ExtractError> ArchiveExtractor::make_durable() { return make_durable(take_installed()); }
+
+std::expected<void, ExtractError> ArchiveExtractor::make_durable(const std::vector<fs::path>& installed) {
     std::vector<fs::path> folders;
     auto note_folder = [&folders](const fs::path& folder) {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     };
     std::optional<std::string> failure;
-    for (const fs::path& item : m_not_durable) {
+    for (const fs::path& item : installed) {
         std::error_code ec;
         if (fs::is_directory(fs::symlink_status(item, ec))) {
             for (fs::recursive_directory_iterator it(item, ec), end; !ec && it != end && !failure; it.increment(ec)) {
@@ -321,7 +325,6 @@ std::expected<void, ExtractError> ArchiveExtractor::make_durable() {
         note_folder(item.parent_path().parent_path());
     }
     for (std::size_t i = 0; i < folders.size() && !failure; ++i) failure = sync_one(folders[i], true);
-    m_not_durable.clear();
     if (failure) return std::unexpected(ExtractError { *failure });
     return {};
 }

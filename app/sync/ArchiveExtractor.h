@@ -47,6 +47,10 @@ public:
     // folder of those items, and the folders that name them, fsynced. Call before recording
     // them as present. The error names the first one that could not be.
     [[nodiscard]] std::expected<void, ExtractError> make_durable();
+    // The same in two steps, the second on any thread: the items installed since the last
+    // call, then making those durable.
+    std::vector<std::filesystem::path> take_installed();
+    [[nodiscard]] static std::expected<void, ExtractError> make_durable(const std::vector<std::filesystem::path>& installed);
 
     // Deletes what an interrupted run left below the staging root (call before the first extract).
     void clear_staging() const;

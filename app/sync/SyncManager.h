@@ -61,7 +61,8 @@ public:
     void set_extract_limits(ExtractLimits limits);
     // Told of progress and of every stream's end; may be null. Not owned.
     void set_observer(ISyncObserver* observer) { m_observer = observer; }
-    // Time spent making fetched views durable before recording them, since construction.
+    // Time the streams waited for fetched views to reach the disk before recording them (what
+    // the downloads did not hide), since construction.
     double durable_seconds() const { return m_durable_seconds; }
 
 private:

@@ -149,7 +149,7 @@ void write_straight(const fs::path& root, const std::vector<Files>& archives, in
 
 // The milliseconds the sync says it spent making views durable.
 double durable_ms(const fs::path& log) {
-    const std::string line = "Views made durable before they were recorded in ";
+    const std::string line = "Views made durable before they were recorded; waited ";
     const std::string text = read_text(log);
     const auto at = text.rfind(line);
     if (at == std::string::npos) die("the sync's log does not say how long making views durable took");
