@@ -99,16 +99,20 @@ protected:
         const bool usable = as_user || ::geteuid() != 0 ? c.usable_by_user : c.usable_by_root;
         // Missing folder as the user: its parent is the user's own.
         if (as_user && !c.mode_set) (void)::chown(root.c_str(), nobody, nobody);
-        for (const char* command : { "list", "logout", "sync" }) {
+        for (const char* command : { "list", "logout", "sync", "login" }) {
             SCOPED_TRACE(command);
             std::vector<std::string> args { command, "--data-dir", given.string() };
+            const bool login = std::string(command) == "login";
+            if (login) args.insert(args.end(), { "--user", "demo", "--password-stdin" });
             fs::path program = OMBRELUX_APP_BINARY;
             if (as_user) {
                 args.insert(args.begin(), { "--reuid=65534", "--regid=65534", "--clear-groups", "--", program.string() });
                 program = "/usr/bin/setpriv";
             }
-            if (usable && std::string(command) == "sync") continue;  // needs a server; list and logout show it
-            const e2e::Finished result = e2e::run(program, args);
+            // sync and login need a server; list and logout show a usable folder. A folder that
+            // cannot be used stops them all before any request, login included.
+            if (usable && (std::string(command) == "sync" || login)) continue;
+            const e2e::Finished result = e2e::run(program, args, login ? "some-password\n" : "");
             if (usable) {
                 EXPECT_EQ(result.status, 0) << result.err;
                 EXPECT_EQ(mode_of(checked), c.mode_set.value_or(0700)) << "the folder's mode";
@@ -121,7 +125,7 @@ protected:
                 EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
                 EXPECT_NE(result.err.find(given.string()), std::string::npos) << "names the folder: " << result.err;
                 EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-                EXPECT_EQ(result.out, "");
+                EXPECT_EQ(result.out, "") << "nothing such as \"signed in\" is said";
                 if (c.mode_set) EXPECT_EQ(mode_of(checked), *c.mode_set);
             }
         }
