@@ -1,7 +1,8 @@
 // A first full `ombrelux sync` against the reference server on loopback, next to plain curl
 // fetching the same archives one after another in the same run (the floor), and next to curl
 // plus the same face files written straight to disk (the floor of the work a sync does); the
-// share of the first sync spent making views durable; then a sync with nothing new, which makes
+// cost of making views durable (the first sync next to the same with fsync and the like made
+// no-ops by a preloaded library); then a sync with nothing new, which makes
 // only the list requests, next to curl making those same requests. Then two runs of their own:
 // the demo data synced through a loopback link that holds every chunk for 50 ms (CPU time over
 // wall time: the app must sleep while it waits), and one view of about 200 MB (the peak RSS
@@ -9,7 +10,8 @@
 //
 //   sync_bench [--projects N] [--views N] [--size N] [--rounds N] [--big-mb N] [--slow-ms N]
 //
-// Ends with: BENCH sync ratio=<first/curl> vs_written=<first/(curl+writes)> durable=<share>
+// Ends with: BENCH sync ratio=<first/curl> vs_written=<first/(curl+writes)> durable_cost=<extra share>
+//            durable_waited=<share the sync waited for the disk>
 //            noop=<second/curl_same_requests> requests=<n> slow_cpu=<cpu/wall> rss=<peak/archive>
 
 #include "app/sync/ZipArchive.h"
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> urls = archive_urls(dir / "meta.xml", ref.base_url());
     if (urls.size() != static_cast<std::size_t>(s.projects * s.views)) die("the server lists " + std::to_string(urls.size()) + " views");
 
-    std::vector<double> first, floor, floor_written, durable_share, second, floor_same;
+    std::vector<double> first, first_not_durable, floor, floor_written, durable_share, second, floor_same;
     std::vector<Files> archive_files;
     std::uintmax_t archive_bytes = 0;
     int requests = -1;
@@ -219,6 +221,15 @@ int main(int argc, char** argv) {
         const fs::path log = dir / ("first-sync-" + std::to_string(round) + ".log");
         first.push_back(seconds_of([&] { synced = app({ "sync", "--log", log.string() }); }));
         must(synced, "first sync");
+
+        // The same first sync with the calls that wait for the disk made no-ops.
+        device = dir / ("device-not-durable-" + std::to_string(round));
+        must(app({ "login", "--user", "bench", "--password-stdin" }, std::string(password) + "\n"), "login");
+        ::setenv("LD_PRELOAD", OMBRELUX_NO_FSYNC_LIBRARY, 1);
+        first_not_durable.push_back(seconds_of([&] { synced = app({ "sync" }); }));
+        ::unsetenv("LD_PRELOAD");
+        must(synced, "first sync without waiting for the disk");
+        device = dir / ("device-" + std::to_string(round));
 
         const fs::path out = dir / ("curl-" + std::to_string(round));
         fs::create_directories(out);
@@ -331,19 +342,22 @@ int main(int argc, char** argv) {
 
     const double f = best(first), c = best(floor), cw = best(floor_written), n = best(second), cn = best(floor_same);
     const double durable = *std::min_element(durable_share.begin(), durable_share.end());
+    const double fn = best(first_not_durable);
     const double slow_ratio = slow_cpu / slow_wall;
     const double rss_ratio = (rss_first - rss_noop) / big_archive;
     std::printf("%d projects x %d views of six %d^2 faces, %.1f MB of archives\n", s.projects, s.views, s.size, archive_bytes / 1e6);
     std::printf("first ombrelux sync      %8.1f ms  (target <= 1.3x curl)\n", f * 1e3);
     std::printf("curl, same archives      %8.1f ms\n", c * 1e3);
     std::printf("curl + faces written     %8.1f ms  (target: first sync <= 1.15x this)\n", cw * 1e3);
-    std::printf("making views durable     %8.1f %%  of the first sync (target <= 10 %%)\n", durable * 100);
+    std::printf("first sync, no fsync     %8.1f ms  (the same with the calls that wait for the disk made no-ops)\n", fn * 1e3);
+    std::printf("making views durable     %8.1f %%  more time (target <= 10 %%); the sync itself waited %.1f %% of its time\n",
+                (f / fn - 1) * 100, durable * 100);
     std::printf("second sync, nothing new %8.1f ms  (target <= 2x curl), %d list requests besides the sign-in\n", n * 1e3, requests);
     std::printf("curl, sign-in and lists  %8.1f ms\n", cn * 1e3);
     std::printf("demo over a %2d ms link   %8.1f ms wall, %.1f ms CPU (target CPU <= 0.2x wall)\n", s.slow_ms, slow_wall * 1e3, slow_cpu * 1e3);
     std::printf("one view of %.0f MB       peak RSS %.0f MB, %.0f MB with nothing new (target <= 1.3x the view above it)\n",
                 big_archive / 1e6, rss_first / 1e6, rss_noop / 1e6);
-    std::printf("BENCH sync ratio=%.2f vs_written=%.2f durable=%.3f noop=%.2f requests=%d slow_cpu=%.3f rss=%.2f\n", f / c, f / cw,
-                durable, n / cn, requests, slow_ratio, rss_ratio);
+    std::printf("BENCH sync ratio=%.2f vs_written=%.2f durable_cost=%.3f durable_waited=%.3f noop=%.2f requests=%d slow_cpu=%.3f rss=%.2f\n",
+                f / c, f / cw, f / fn - 1, durable, n / cn, requests, slow_ratio, rss_ratio);
     return 0;
 }
