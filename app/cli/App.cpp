@@ -51,6 +51,10 @@ int run_app(const AppOptions& options) {
     engine_options.headless = options.headless || !options.command.empty();  // commands open no window
     engine_options.data_dir = default_data_dir(options);
     engine::Engine engine(std::move(engine_options));
+    if (!engine.data_dir_problem().empty()) {
+        std::cerr << "ombrelux: data folder: " << engine.data_dir_problem() << "\n";
+        return 1;
+    }
     if (options.log_file && !engine.log().open_file(options.log_file->string())) {
         std::cerr << "cannot open log file " << options.log_file->string() << "\n";
         return 2;

@@ -9,9 +9,12 @@
 #include "app/sync/SyncManager.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Allocator.h"
 
+#include <cmath>
 #include <cstdio>
+#include <exception>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
@@ -115,6 +118,11 @@ private:
         std::string user = *m_options.user;
         std::string password = std::exchange(m_password, {});
         co_await m_auth->authenticate(std::move(user), std::move(password), std::move(note));
+        if (*signed_in && !m_auth->token_file_written()) {
+            fail("signed in as " + *m_options.user + ", but the sign-in could not be remembered in " +
+                 engine().data_dir().string() + "; the next command will not be signed in");
+            co_return;
+        }
         if (*signed_in) {
             std::cout << "signed in as " << *m_options.user << "\n";
             co_return;
@@ -127,6 +135,11 @@ private:
 
     void logout() {
         m_auth->logout();
+        if (!m_auth->token_file_written()) {
+            fail("signed out here, but the sign-out could not be written in " + engine().data_dir().string() +
+                 "; the next command may still be signed in");
+            return;
+        }
         std::cout << "signed out\n";
     }
 
@@ -135,18 +148,34 @@ private:
         m_sync->set_observer(&progress);
         m_sync->init_folders();
         Action nothing;
-        start_task(m_sync->sync_samples(nothing));
-        start_task(m_sync->sync_shared_views(nothing));
+        start_task(guarded(SyncStream::samples, m_sync->sync_samples(nothing), progress));
+        start_task(guarded(SyncStream::shared, m_sync->sync_shared_views(nothing), progress));
         if (m_auth->have_we_signed_in_before()) {
             co_await m_auth->authenticate(nothing);
-            start_task(m_sync->sync_user_projects(nothing));
+            start_task(guarded(SyncStream::user, m_sync->sync_user_projects(nothing), progress));
         } else {
             progress.skip(SyncStream::user, "not signed in; run ombrelux login");
         }
-        co_await engine::wait_until([&progress] { return progress.all_ended(); });
+        // A signal, not a predicate: the loop sleeps in the HTTP client until the streams move.
+        co_await engine::wait_signal(progress.all_ended_signal());
         m_sync->set_observer(nullptr);
+        engine::log_line("Views made durable before they were recorded; waited " +
+                         std::to_string(std::lround(m_sync->durable_seconds() * 1000)) + " ms for the disk");
         progress.print_summary(std::cerr);
         if (progress.any_failed()) m_status = 1;
+    }
+
+    // Runs one stream; one that ends by an exception ends as failed instead of never ending.
+    static engine::Task guarded(SyncStream stream, engine::Task work, CommandsProgress& progress) {
+        try {
+            co_await std::move(work);
+        } catch (const std::exception& e) {
+            engine::log_line(std::string("Sync stream ended by an exception: ") + e.what());
+            progress.end_failed(stream, e.what());
+        } catch (...) {
+            engine::log_line("Sync stream ended by an unknown exception");
+            progress.end_failed(stream, "an unknown exception");
+        }
     }
 
     engine::Task get_code() {

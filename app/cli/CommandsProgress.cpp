@@ -26,7 +26,24 @@ const char* title(SyncStream stream) {
 
 CommandsProgress::CommandsProgress(std::ostream& out, bool terminal) : m_out(out), m_terminal(terminal) {}
 
-void CommandsProgress::skip(SyncStream stream, std::string why) { m_streams[static_cast<std::size_t>(stream)].skipped = std::move(why); }
+void CommandsProgress::skip(SyncStream stream, std::string why) {
+    m_streams[static_cast<std::size_t>(stream)].skipped = std::move(why);
+    note_if_all_ended();
+}
+
+void CommandsProgress::end_failed(SyncStream stream, std::string why) {
+    StreamState& state = m_streams[static_cast<std::size_t>(stream)];
+    if (state.report) return;
+    StreamReport report;
+    report.failed = true;
+    report.reason = std::move(why);
+    state.report = std::move(report);
+    note_if_all_ended();
+}
+
+void CommandsProgress::note_if_all_ended() {
+    if (all_ended()) m_all_ended->fire();
+}
 
 bool CommandsProgress::all_ended() const {
     for (const StreamState& s : m_streams)
@@ -72,6 +89,7 @@ void CommandsProgress::on_project_done(SyncStream stream, const std::string& pro
 
 void CommandsProgress::on_stream_end(SyncStream stream, const StreamReport& report) {
     m_streams[static_cast<std::size_t>(stream)].report = report;
+    note_if_all_ended();
 }
 
 void CommandsProgress::print_summary(std::ostream& err) {

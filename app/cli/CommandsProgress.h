@@ -4,6 +4,7 @@
 // line per stream. It also tells the command when every stream has ended.
 
 #include "app/sync/ISyncObserver.h"
+#include "engine/core/Task.h"
 
 #include <array>
 #include <chrono>
@@ -21,6 +22,10 @@ public:
     // A stream that will not run in this sync (the user stream without a sign-in).
     void skip(SyncStream stream, std::string why);
     bool all_ended() const;
+    // Fired once every stream has ended or was skipped: what the command waits on.
+    engine::Signal all_ended_signal() const { return m_all_ended; }
+    // A stream whose task ended without reporting (it threw): ended, failed for `why`.
+    void end_failed(SyncStream stream, std::string why);
     bool any_failed() const;
     // One line per stream, after all have ended; failures also to `err`.
     void print_summary(std::ostream& err);
@@ -38,6 +43,7 @@ private:
     };
     // Redraws the line, at most ten times a second except for the last view.
     void draw_line();
+    void note_if_all_ended();
 
     std::ostream& m_out;
     bool m_terminal { false };
@@ -49,6 +55,7 @@ private:
     bool m_line_drawn { false };
     std::chrono::steady_clock::time_point m_last_draw;
     std::array<StreamState, 3> m_streams;
+    engine::Signal m_all_ended { engine::make_signal() };
 };
 
 } // namespace app

@@ -37,6 +37,9 @@ struct ScriptError {
 };
 
 std::expected<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text);
+
+// Text from a script as it is shown in a message: control characters escaped (\t, \r, \xNN).
+std::string shown_script_text(std::string_view text);
 std::expected<std::vector<ScriptCommand>, ScriptError> load_script(const std::filesystem::path& file);
 
 } // namespace app

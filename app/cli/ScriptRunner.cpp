@@ -17,7 +17,7 @@ void ScriptRunner::start() { m_engine.tasks().start(this, play()); }
 
 void ScriptRunner::fail(const ScriptCommand& command, const std::string& what) {
     m_failed = true;
-    engine::log_error("script line " + std::to_string(command.line) + ": " + what);
+    engine::log_error("script line " + std::to_string(command.line) + ": " + shown_script_text(what));
 }
 
 engine::Task ScriptRunner::tap_at(glm::vec2 top_left) {
@@ -96,7 +96,7 @@ engine::Task ScriptRunner::play() {
         case ScriptOp::Dump:
             if (auto written = write_scene_dump(m_engine, c.text, m_hooks.dump); !written)
                 fail(c, "dump " + c.text + ": " + written.error().message);
-            else engine::log_line("Scene dump written: " + c.text);
+            else engine::log_line("Scene dump written: " + shown_script_text(c.text));
             break;
         case ScriptOp::ExpectScene:
             if (m_engine.scenes().active_name() != c.text)

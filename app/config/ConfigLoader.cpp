@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 
@@ -159,6 +161,12 @@ std::optional<std::string> apply_ca_file(const toml::node& node, ApplyContext& c
     if (path.is_relative()) path = ctx.file.parent_path() / path;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return "names " + path.string() + ", which is not a readable file";
+    // The HTTP client reads PEM bundles; a file without one certificate would fail every request.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "names " + path.string() + ", which is not a readable file";
+    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        return "names " + path.string() + ", which holds no PEM certificate";
     ctx.config.tls.ca_file = path;
     return std::nullopt;
 }
@@ -237,6 +245,7 @@ std::optional<ConfigError> read_one(const ConfigSource& source, ApplyContext& ct
         if (!source.required) return std::nullopt;
         return ConfigError { source.path.string() + ": no such configuration file" };
     }
+    if (!fs::is_regular_file(source.path, ec)) return ConfigError { source.path.string() + ": not a configuration file (a folder or a device)" };
     toml::table table;
     try {
         table = toml::parse_file(source.path.string());

@@ -100,6 +100,7 @@ std::string AuthenticationManager::token_file_path() const {
 bool AuthenticationManager::write_token_file(std::string_view content, std::string_view what) {
     const std::string path = token_file_path();
     auto written = engine::write_file_atomic(path, content, 0600);
+    m_token_file_written = written.has_value();
     if (written) return true;
     engine::log_line(std::string(what) + " " + written.error().message);
     return false;

@@ -48,6 +48,8 @@ public:
     void set_are_we_authenticated(bool auth) { m_are_we_authenticated = auth; }
     void set_credential_error(credential_error error) { m_credential_error = error; }
     credential_error get_credential_error() const { return m_credential_error; }
+    // False when the last write of the token file (a new token, or the sign-out marker) failed.
+    bool token_file_written() const { return m_token_file_written; }
 
     // The server's answer text to a wrong user name or password.
     static constexpr std::string_view m_authentication_failure_server_message = "Authentication Failure";
@@ -64,6 +66,7 @@ private:
     std::optional<std::string> m_remember_me_token;
     std::string m_path_to_remember_me_token;
     bool m_are_we_authenticated { false };
+    bool m_token_file_written { true };
     credential_error m_credential_error { credential_error::NONE };
     std::string m_remember_me_file_name { "token.cookie" };
 };

@@ -9,12 +9,6 @@ namespace app {
 
 namespace {
 
-// The body's bytes in one block copy (a char-by-char conversion would not be one).
-ServerDTO::ByteArray bytes_of(const std::string& body) {
-    const auto* first = reinterpret_cast<const std::uint8_t*>(body.data());
-    return ServerDTO::ByteArray(first, first + body.size());
-}
-
 std::optional<std::string> error_of(const engine::HttpResponse& exchange) {
     return exchange.error.empty() ? std::nullopt : std::optional<std::string>(exchange.error);
 }
@@ -26,11 +20,11 @@ std::int32_t count_of(const engine::HttpResponse& exchange) {
 } // namespace
 
 ServerDTO::ServerDTO(const engine::HttpResponse& exchange)
-    : response_bytes(bytes_of(exchange.body)), response_text(exchange.text), response_error(error_of(exchange)),
+    : response_bytes(exchange.body), response_text(exchange.text), response_error(error_of(exchange)),
       response_bytesDownloaded(count_of(exchange)) {}
 
 ServerDTO::ServerDTO(engine::HttpResponse&& exchange)
-    : response_bytes(bytes_of(exchange.body)), response_text(std::move(exchange.text)), response_error(error_of(exchange)),
+    : response_bytes(std::move(exchange.body)), response_text(std::move(exchange.text)), response_error(error_of(exchange)),
       response_bytesDownloaded(count_of(exchange)) {}
 
 void ServerDTO::copy(const ServerDTO& object_to_copy) {

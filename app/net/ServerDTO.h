@@ -21,7 +21,7 @@ public:
     ServerDTO() = default;
     // From a finished exchange: bytes, bytes received, error (absent below 400), text.
     explicit ServerDTO(const engine::HttpResponse& exchange);
-    // The same from an exchange given up: its text is taken over rather than copied.
+    // The same from an exchange given up: its body and text are taken over, not copied.
     explicit ServerDTO(engine::HttpResponse&& exchange);
     // Takes over text, error and count, and a copy of the bytes (absent stays absent).
     void copy(const ServerDTO& object_to_copy);

@@ -82,7 +82,11 @@ public:
         }
         return true;
     }
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+    // Starts writing the file out now, so that making it durable later mostly finds it written.
+    bool close() {
+        (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return ::close(std::exchange(m_fd, -1)) == 0;
+    }
 
 private:
     int m_fd { -1 };
@@ -166,39 +170,75 @@ std::expected<std::vector<std::string>, ExtractError> write_entries(const ZipArc
     return top_level;
 }
 
+// Where an item that was moved into place came from, and where the one it replaced went, so
+// that the move can be undone.
+struct Installed {
+    fs::path staged;  // where it was written; after a swap, the item it replaced is here
+    fs::path target;
+    fs::path aside;   // the item it replaced when no swap was possible; empty otherwise
+    bool swapped { false };
+};
+
 // Moves one finished item into place. An item already there is swapped out in one step where
 // the file system allows it (otherwise moved aside first) and ends up in the staging folder.
-std::expected<void, ExtractError> install_item(const fs::path& staged, const fs::path& target, const fs::path& aside,
-                                               bool& replaced) {
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+std::expected<Installed, ExtractError> install_item(const fs::path& staged, const fs::path& target, const fs::path& aside,
+                                                    bool& replaced) {
+    Installed done { staged, target, {}, false };
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return done;
     if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
         return std::unexpected(ExtractError { system_error("cannot move into place", target, errno) });
     struct stat info;
     if (::lstat(target.c_str(), &info) != 0) {
-        if (::rename(staged.c_str(), target.c_str()) == 0) return {};
+        if (::rename(staged.c_str(), target.c_str()) == 0) return done;
         return std::unexpected(ExtractError { system_error("cannot move into place", target, errno) });
     }
-    replaced = true;
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) return {};
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        replaced = true;
+        done.swapped = true;
+        return done;
+    }
     if (errno != EINVAL && errno != ENOSYS)
         return std::unexpected(ExtractError { system_error("cannot replace", target, errno) });
     if (::rename(target.c_str(), aside.c_str()) != 0)
         return std::unexpected(ExtractError { system_error("cannot move aside", target, errno) });
-    if (::rename(staged.c_str(), target.c_str()) == 0) return {};
+    replaced = true;
+    if (::rename(staged.c_str(), target.c_str()) == 0) {
+        done.aside = aside;
+        return done;
+    }
     int error = errno;
     (void)::rename(aside.c_str(), target.c_str());
     return std::unexpected(ExtractError { system_error("cannot move into place", target, error) });
 }
 
+// Puts the project folder back as it was before `item` was moved in: the new item goes back to
+// staging, the one it replaced (if any) back into place. False when the file system refused.
+bool undo_install(const Installed& item) {
+    if (item.swapped)
+        return ::renameat2(AT_FDCWD, item.staged.c_str(), AT_FDCWD, item.target.c_str(), RENAME_EXCHANGE) == 0;
+    if (::rename(item.target.c_str(), item.staged.c_str()) != 0) return false;
+    return item.aside.empty() || ::rename(item.aside.c_str(), item.target.c_str()) == 0;
+}
+
+// Every item or none: when one cannot be moved into place, those moved before it are taken out
+// again, newest first, and what they replaced comes back.
 std::expected<void, ExtractError> install_items(const fs::path& staging, const std::vector<std::string>& names,
                                                 const fs::path& out_folder, bool& replaced) {
     std::error_code ec;
     fs::create_directories(out_folder, ec);
     if (ec) return std::unexpected(ExtractError { "cannot create " + out_folder.string() + ": " + ec.message() });
     const fs::path written = staging / "written";
+    std::vector<Installed> done;
     for (const std::string& name : names) {
         auto installed = install_item(written / name, out_folder / name, staging / ("replaced-" + name), replaced);
-        if (!installed) return std::unexpected(installed.error());
+        if (installed) {
+            done.push_back(std::move(*installed));
+            continue;
+        }
+        ExtractError error = installed.error();
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            if (!undo_install(*it)) error.message += "; cannot take back " + it->target.string() + ": " + std::strerror(errno);
+        return std::unexpected(std::move(error));
     }
     return {};
 }
@@ -242,6 +282,53 @@ void ArchiveExtractor::empty_staging_folder() const {
     }
 }
 
+namespace {
+
+// fsync of one file or folder; the error text when it fails.
+std::optional<std::string> sync_one(const fs::path& path, bool folder) {
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return system_error("cannot open to make durable", path, errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) return system_error("cannot make durable", path, error);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<fs::path> ArchiveExtractor::take_installed() { return std::exchange(m_not_durable, {}); }
+
+std::expected<void, ExtractError> ArchiveExtractor::make_durable() { return make_durable(take_installed()); }
+
+std::expected<void, ExtractError> ArchiveExtractor::make_durable(const std::vector<fs::path>& installed) {
+    std::vector<fs::path> folders;
+    auto note_folder = [&folders](const fs::path& folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    };
+    std::optional<std::string> failure;
+    for (const fs::path& item : installed) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(item, ec))) {
+            for (fs::recursive_directory_iterator it(item, ec), end; !ec && it != end && !failure; it.increment(ec)) {
+                const bool folder = it->is_directory(ec);
+                if (folder || it->is_regular_file(ec)) failure = sync_one(it->path(), folder);
+            }
+            if (ec && !failure) failure = "cannot list " + item.string() + ": " + ec.message();
+            if (!failure) failure = sync_one(item, true);
+        } else if (fs::is_regular_file(fs::symlink_status(item, ec))) {
+            failure = sync_one(item, false);
+        }
+        if (failure) break;
+        // The names in the project folder, and the project folder's own name in case it is new.
+        note_folder(item.parent_path());
+        note_folder(item.parent_path().parent_path());
+    }
+    for (std::size_t i = 0; i < folders.size() && !failure; ++i) failure = sync_one(folders[i], true);
+    if (failure) return std::unexpected(ExtractError { *failure });
+    return {};
+}
+
 std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(std::span<const std::byte> data,
                                                                              const fs::path& out_folder) {
     engine::log_line("Extracting Views");
@@ -257,6 +344,7 @@ std::expected<std::vector<std::string>, ExtractError> ArchiveExtractor::extract(
         if (!names) return std::unexpected(names.error());
         if (auto installed = install_items(*staging, *names, out_folder, replaced); !installed)
             return std::unexpected(installed.error());
+        for (const std::string& name : *names) m_not_durable.push_back(out_folder / name);
         return names;
     }();
     // A whole archive moved out of staging leaves nothing there unless it replaced something.

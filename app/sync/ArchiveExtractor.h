@@ -43,6 +43,15 @@ public:
     [[nodiscard]] std::expected<std::vector<std::string>, ExtractError> extract(std::span<const std::byte> data,
                                                                              const std::filesystem::path& out_folder);
 
+    // Makes what the archives since the last call installed survive a power cut: every file and
+    // folder of those items, and the folders that name them, fsynced. Call before recording
+    // them as present. The error names the first one that could not be.
+    [[nodiscard]] std::expected<void, ExtractError> make_durable();
+    // The same in two steps, the second on any thread: the items installed since the last
+    // call, then making those durable.
+    std::vector<std::filesystem::path> take_installed();
+    [[nodiscard]] static std::expected<void, ExtractError> make_durable(const std::vector<std::filesystem::path>& installed);
+
     // Deletes what an interrupted run left below the staging root (call before the first extract).
     void clear_staging() const;
 
@@ -58,6 +67,7 @@ private:
     std::filesystem::path m_staging_root;
     std::filesystem::path m_staging;
     ExtractLimits m_limits;
+    std::vector<std::filesystem::path> m_not_durable;  // items installed since make_durable
 };
 
 } // namespace app

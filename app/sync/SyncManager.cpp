@@ -14,6 +14,9 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <future>
+#include <deque>
+#include <chrono>
 #include <filesystem>
 
 namespace app {
@@ -127,6 +130,17 @@ bool SyncManager::extract_zip_File(std::span<const std::byte> data, const std::s
     const std::string folder = std::string(MetaDataManager::view_folder_prefix) + view_id;
     if (std::find(installed->begin(), installed->end(), folder) != installed->end()) return true;
     engine::log_line("ERROR:the archive holds no folder " + folder);
+    return false;
+}
+
+bool SyncManager::make_views_durable(SyncStream stream) {
+    if (!m_extractor) return true;
+    const auto start = std::chrono::steady_clock::now();
+    auto durable = m_extractor->make_durable();
+    m_durable_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (durable) return true;
+    engine::log_line("ERROR:" + durable.error().message);
+    note_failure(stream, "views not recorded: " + durable.error().message);
     return false;
 }
 
@@ -341,10 +355,50 @@ MetaDataNode record_of(const MetaDataNode& node, const std::vector<std::size_t>&
 
 } // namespace
 
+namespace {
+
+// A project whose views are on their way to the disk (on a worker thread, while the next
+// project downloads): recorded once they are there, in the order the projects came.
+struct PendingRecord {
+    MetaDataNode entry;
+    bool records { false };
+    std::string label;
+    int arrived { 0 };
+    int wanted { 0 };
+    std::future<std::expected<void, ExtractError>> durable;  // absent: nothing to wait for
+
+    bool ready() const { return !durable.valid() || durable.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+};
+
+} // namespace
+
 engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaDataNode> list, file_type record,
                                          Cookie cookie) {
     if (m_observer)
         for (const MetaDataNode& node : list) m_observer->on_project_planned(stream, label_of(node), static_cast<int>(planned_views(node).size()));
+    std::deque<PendingRecord> pending;
+    // Records the projects at the front whose views are on the disk, and stops at the first that
+    // is not there yet.
+    auto record_ready = [&] {
+        while (!pending.empty() && pending.front().ready()) {
+            PendingRecord done = std::move(pending.front());
+            pending.pop_front();
+            if (done.durable.valid())
+                if (auto durable = done.durable.get(); !durable && done.records) {
+                    // What is recorded must be on the disk first: else after a power cut a view
+                    // could be recorded with empty faces, and never be fetched again.
+                    engine::log_line("ERROR:" + durable.error().message);
+                    note_failure(stream, "views not recorded: " + durable.error().message);
+                    done.records = false;
+                }
+            if (done.records) {
+                if (done.entry.get_is_new_node()) meta_data_manager->append_new_meta_data(done.entry, record);
+                else meta_data_manager->append_meta_data_to_existing_project(done.entry, record);
+                ++report(stream).projects_recorded;
+            }
+            if (m_observer) m_observer->on_project_done(stream, done.label, done.arrived, done.wanted, done.records);
+        }
+    };
     for (const MetaDataNode& node : list) {
         std::vector<std::string> urls, paths;
         node.get_urls(urls);
@@ -357,6 +411,7 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
             std::string url = urls[j];
             co_await request(cookie == Cookie::with_session ? Method::get_with_session : Method::get, std::move(url),
                              OrderedMap {}, answer);
+            record_ready();
             if (!has_bytes(*answer)) {
                 // Given up for this run, unrecorded, so the next sync asks again.
                 note_failure(stream, "no answer for " + urls[j] + (answer->Error() ? ": " + *answer->Error() : ""));
@@ -375,16 +430,26 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
             }
             if (m_observer) m_observer->on_view_fetched(stream, label_of(node), body_size(*answer), arrived[j]);
         }
-        const int arrived_count = static_cast<int>(std::count(arrived.begin(), arrived.end(), true));
-        const bool records = !given_up && planned.size() == urls.size() && (arrived_count > 0 || urls.empty());
-        if (records) {
-            MetaDataNode entry = record_of(node, planned, arrived);
-            if (node.get_is_new_node()) meta_data_manager->append_new_meta_data(entry, record);
-            else meta_data_manager->append_meta_data_to_existing_project(entry, record);
-            ++report(stream).projects_recorded;
-        }
-        if (m_observer) m_observer->on_project_done(stream, label_of(node), arrived_count, static_cast<int>(urls.size()), records);
+        PendingRecord next;
+        next.arrived = static_cast<int>(std::count(arrived.begin(), arrived.end(), true));
+        next.wanted = static_cast<int>(urls.size());
+        next.label = label_of(node);
+        next.records = !given_up && planned.size() == urls.size() && (next.arrived > 0 || urls.empty());
+        if (next.records) next.entry = record_of(node, planned, arrived);
+        if (next.records && next.arrived > 0 && m_extractor)
+            next.durable = std::async(std::launch::async, [installed = m_extractor->take_installed()] {
+                return ArchiveExtractor::make_durable(installed);
+            });
+        pending.push_back(std::move(next));
+        record_ready();
     }
+    // What the downloads did not hide of the writing to disk: the time the stream waits here.
+    const auto start = std::chrono::steady_clock::now();
+    // Short timed waits: the worker has no way to wake the loop, and this wait is the tail end.
+    while (!std::all_of(pending.begin(), pending.end(), [](const PendingRecord& p) { return p.ready(); }))
+        co_await engine::wait_seconds(0.002);
+    m_durable_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record_ready();
 }
 
 } // namespace app

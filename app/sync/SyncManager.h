@@ -61,6 +61,9 @@ public:
     void set_extract_limits(ExtractLimits limits);
     // Told of progress and of every stream's end; may be null. Not owned.
     void set_observer(ISyncObserver* observer) { m_observer = observer; }
+    // Time the streams waited for fetched views to reach the disk before recording them (what
+    // the downloads did not hide), since construction.
+    double durable_seconds() const { return m_durable_seconds; }
 
 private:
     // ---- User stream ------------------------------------------------------------------------
@@ -108,6 +111,9 @@ private:
     engine::Task download_nodes(SyncStream stream, std::vector<MetaDataNode> list, file_type record, Cookie cookie);
     // Writes one archive into `out_folder`; true when VIEW_<view_id> now stands there whole.
     bool extract_zip_File(std::span<const std::byte> data, const std::string& outFolder, const std::string& view_id);
+    // Makes the views extracted since the last call survive a power cut; false (with the reason
+    // noted for `stream`) when they cannot be, and then they must not be recorded.
+    bool make_views_durable(SyncStream stream);
     // Whether an answer may replace a server list file (else one log line, and the old file stays).
     bool is_usable_server_list(const ServerDTO& answer, const char* what);
     // Replaces a server list file with the answer's bytes; a file that already holds them is
@@ -135,6 +141,7 @@ private:
     std::unique_ptr<ArchiveExtractor> m_extractor; // made on first use, on the store's root
     ISyncObserver* m_observer { nullptr };
     std::array<StreamReport, 3> m_reports;
+    double m_durable_seconds { 0.0 };
 };
 
 } // namespace app

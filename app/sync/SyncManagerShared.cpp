@@ -111,7 +111,8 @@ engine::Task SyncManager::download_shared_views(std::string code, std::vector<st
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         bool arrived = has_bytes(*answer) &&
-                       extract_zip_File(std::as_bytes(std::span<const std::uint8_t>(*answer->Bytes())), folder, id);
+                       extract_zip_File(std::as_bytes(std::span<const std::uint8_t>(*answer->Bytes())), folder, id) &&
+                       make_views_durable(SyncStream::shared);
         if (m_observer)
             m_observer->on_view_fetched(SyncStream::shared, project_name, answer->Bytes() ? answer->Bytes()->size() : 0, arrived);
         if (!arrived) {

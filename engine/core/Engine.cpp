@@ -53,8 +53,14 @@ Engine::Engine(EngineOptions options)
     g_current = this;
     m_log.set_console(options.console_log);
     if (!m_data_dir.empty()) {
-        if (auto made = make_private_folder(m_data_dir); !made) log_line(made.error().message);
-        m_prefs.open(m_data_dir / "preferences.toml");
+        auto made = make_private_folder(m_data_dir);
+        if (!made) {
+            m_data_dir_problem = made.error().message;
+        } else {
+            if (made->shared_write)
+                log_line("Data folder " + m_data_dir.string() + " can be written by other users; its mode is left as it is");
+            m_prefs.open(m_data_dir / "preferences.toml");
+        }
     }
 }
 

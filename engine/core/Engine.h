@@ -30,7 +30,7 @@ namespace engine {
 
 struct EngineOptions {
     bool headless { true };
-    std::filesystem::path data_dir;       // persistent data folder (created, mode 0700)
+    std::filesystem::path data_dir;       // persistent data folder (created with mode 0700 when missing)
     std::filesystem::path resources_dir;  // empty: found next to the binary or in the source tree
     std::unique_ptr<Clock> clock;         // default: SystemClock
     bool console_log { true };
@@ -70,6 +70,9 @@ public:
     Shell& shell() { return *m_shell; }
     void set_shell(std::unique_ptr<Shell> shell) { m_shell = std::move(shell); }
     const std::filesystem::path& data_dir() const { return m_data_dir; }
+    // Why the data folder cannot be used (a file, a link to nothing, no write access); empty
+    // when it can.
+    const std::string& data_dir_problem() const { return m_data_dir_problem; }
     const std::filesystem::path& resources_dir() const { return m_resources_dir; }
     // A resource by relative name ("language.xml", "fonts/x.ttf"); empty when absent.
     std::filesystem::path resource_path(std::string_view name) const;
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     bool m_headless;
     std::filesystem::path m_data_dir;
+    std::string m_data_dir_problem;
     std::filesystem::path m_resources_dir;
     Preferences m_prefs;
     Screen m_screen;

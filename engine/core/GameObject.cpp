@@ -29,11 +29,17 @@ void GameObject::set_active(bool active) {
 void GameObject::propagate_active(bool was_active) {
     // Only objects whose own flag is set change state with their parent.
     if (!m_active && !was_active) return;
-    for (auto& component : m_components) {
+    // on_enable / on_disable may add components or children, which moves these lists: walk
+    // copies. What is added meanwhile gets its own activation when attached; nothing is freed
+    // before the end of the frame.
+    std::vector<Component*> components;
+    components.reserve(m_components.size());
+    for (const auto& component : m_components) components.push_back(component.get());
+    for (Component* component : components) {
         if (was_active) m_scene.deliver_deactivation(*component);
         else m_scene.deliver_activation(*component);
     }
-    for (auto& child : m_children)
+    for (GameObject* child : children())
         if (child->m_active) child->propagate_active(was_active);
 }
 

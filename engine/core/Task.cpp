@@ -18,7 +18,12 @@ std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
 }
 
 void Task::promise_type::unhandled_exception() {
-    // A task that throws ends there; the exception stops at the task boundary.
+    // A child hands its failure to the parent that awaits it (rethrown there on resumption); a
+    // root task ends there, and the exception stops at the task boundary.
+    if (continuation) {
+        failure = std::current_exception();
+        return;
+    }
     try {
         throw;
     } catch (const std::exception& e) {
@@ -112,7 +117,8 @@ void TaskScheduler::tick(std::uint64_t frame, double now) {
 
 bool TaskScheduler::has_work_next_frame() const {
     for (const auto& [id, slot] : m_slots) {
-        if (slot->wait == WaitKind::Frame || slot->wait == WaitKind::Predicate) return true;
+        if (slot->wait == WaitKind::Frame) return true;
+        if (slot->wait == WaitKind::Predicate && !slot->cancelled && slot->predicate()) return true;
         if (slot->wait == WaitKind::Signal && slot->signal->fired()) return true;
     }
     return false;

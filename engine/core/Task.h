@@ -5,6 +5,7 @@
 //   - TaskScheduler::start(owner, task) (or Component::start_task) runs it at once up to its
 //     first wait; from then on the scheduler resumes it once per frame when its wait is over.
 //   - `co_await other_task()` runs a child task inline; the child's frame belongs to the parent.
+//     A child that throws ends the parent at that point too (the failure is logged once).
 // Waits: next_frame(), wait_frames(n), wait_seconds(s) (engine clock), wait_until(predicate),
 // wait_signal(signal) (for engine events such as a finished HTTP transfer), or another task.
 // Cancelling (owner destroyed, scene unloaded, stop_all_tasks) destroys the frame, so nothing
@@ -12,6 +13,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +30,7 @@ public:
     struct promise_type {
         TaskSlot* slot { nullptr };
         std::coroutine_handle<> continuation;
+        std::exception_ptr failure;  // a child's exception, rethrown in the parent that awaits it
 
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -64,7 +67,11 @@ public:
         m_handle.promise().continuation = parent;
         return m_handle;
     }
-    void await_resume() const noexcept {}
+    // A child that ended by an exception ends its parent too: the exception goes on up the chain
+    // of awaiting tasks and is logged once, where it leaves the root task.
+    void await_resume() const {
+        if (m_handle && m_handle.promise().failure) std::rethrow_exception(m_handle.promise().failure);
+    }
 
 private:
     friend class TaskScheduler;
@@ -128,8 +135,9 @@ public:
     double time() const { return m_time; }
     void set_frame_time(std::uint64_t frame, double now) { m_frame = frame; m_time = now; }
 
-    // For the idle wait: a task will be ready next frame whatever happens (frame or predicate
-    // waits, fired signals); otherwise the earliest timer, if any.
+    // For the idle wait: a task will be ready next frame whatever happens (frame waits, fired
+    // signals, predicates that hold now); otherwise the earliest timer, if any. A predicate that
+    // does not hold yet changes only when something runs: an event, a timer or another task.
     bool has_work_next_frame() const;
     std::optional<double> next_timer() const;
     std::size_t live_count() const { return m_slots.size(); }

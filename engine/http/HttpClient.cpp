@@ -69,18 +69,30 @@ std::string latin1_to_utf8(std::string_view bytes) {
     return out;
 }
 
+// Whether an answer's body is also wanted as text. Textual types are; binary ones (an archive,
+// an image) only when short, as a server may label a one-word answer loosely.
+bool wants_text(const std::optional<std::string>& content_type, std::size_t size) {
+    constexpr std::size_t short_body = 64 * 1024;
+    if (!content_type || size <= short_body) return true;
+    const std::string type = lower(trim(*content_type));
+    if (type.empty() || type.starts_with("text/")) return true;
+    for (const char* part : { "xml", "json", "javascript", "x-www-form-urlencoded" })
+        if (type.find(part) != std::string::npos) return true;
+    return false;
+}
+
 // The body as text by the charset its content type names; UTF-8 (as received) otherwise.
-std::string decode_text(const std::string& body, const std::optional<std::string>& content_type) {
-    if (!content_type) return body;
+std::string decode_text(std::string_view body, const std::optional<std::string>& content_type) {
+    if (!content_type) return std::string(body);
     const std::string type = lower(*content_type);
     const auto at = type.find("charset=");
-    if (at == std::string::npos) return body;
+    if (at == std::string::npos) return std::string(body);
     std::string charset(trim(type.substr(at + 8)));
     charset = charset.substr(0, charset.find(';'));
     std::erase(charset, '"');
     if (charset == "iso-8859-1" || charset == "latin1" || charset == "iso8859-1" || charset == "us-ascii")
         return latin1_to_utf8(body);
-    return body;
+    return std::string(body);
 }
 
 } // namespace
@@ -102,7 +114,9 @@ struct HttpTransfer::State {
         mark_finished();
     }
     void mark_finished() {
-        response.text = decode_text(response.body, response.header("Content-Type"));
+        const auto type = response.header("Content-Type");
+        if (wants_text(type, response.body.size()))
+            response.text = decode_text(std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()), type);
         response.bytes_downloaded = static_cast<std::int64_t>(response.body.size());
         response.finished = true;
         signal->fire();
@@ -173,12 +187,16 @@ namespace {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<HttpTransfer::State*>(user);
-    state->response.body.append(data, size * count);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    state->response.body.insert(state->response.body.end(), bytes, bytes + size * count);
     return size * count;
 }
 
 // A stated Content-Length larger than this reserves only this much; the rest grows as it comes.
-constexpr curl_off_t largest_reservation = curl_off_t { 64 } << 20;
+// As large as the largest archive the app takes: growing a body of hundreds of megabytes by
+// doubling would hold it twice over for a moment. Room reserved but never filled costs address
+// space only (blocks this large are mapped, their pages touched as bytes arrive).
+constexpr curl_off_t largest_reservation = curl_off_t { 1 } << 30;
 
 // At the end of an answer's headers: room for the whole body it announces, so that appending
 // it never moves what arrived so far.

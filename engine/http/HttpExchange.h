@@ -34,8 +34,11 @@ struct HttpResponse {
     long status_code { 0 };                // 0 when no answer arrived
     std::string status_line;               // "HTTP/1.1 200 OK"; empty when no answer arrived
     std::vector<HttpHeader> headers;       // as received, repeated names (Set-Cookie) kept
-    std::string body;                      // the body bytes as received
-    std::string text;                      // the body as UTF-8 (decoded from the content type's charset)
+    std::vector<std::uint8_t> body;        // the body bytes as received
+    // The body as UTF-8 (decoded from the content type's charset) when the content type is
+    // textual (text/*, XML, JSON, a form; none given) or the body is short; empty for a large
+    // binary answer such as an archive, which is kept once, in `body`.
+    std::string text;
     std::string error;                     // transport failure text, or "<code> <phrase>" for >= 400
     std::int64_t bytes_downloaded { 0 };   // body bytes received
 

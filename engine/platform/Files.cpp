@@ -76,12 +76,27 @@ std::expected<void, FileError> write_file_atomic(const fs::path& path, std::stri
     return {};
 }
 
-std::expected<void, FileError> make_private_folder(const fs::path& path, mode_t mode) {
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return std::unexpected(FileError { "cannot create " + path.string() + ": " + ec.message() });
-    if (::chmod(path.c_str(), mode) != 0) return std::unexpected(FileError { errno_text("cannot chmod", path) });
-    return {};
+std::expected<FolderCheck, FileError> make_private_folder(const fs::path& path, mode_t mode) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) return std::unexpected(FileError { errno_text("cannot look at", path) });
+        // Missing: the parents as the user's umask makes them, the folder itself private.
+        std::error_code ec;
+        if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+        if (ec) return std::unexpected(FileError { "cannot create " + path.parent_path().string() + ": " + ec.message() });
+        if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(FileError { errno_text("cannot create", path) });
+        if (::chmod(path.c_str(), mode) != 0) return std::unexpected(FileError { errno_text("cannot set the mode of", path) });
+        return FolderCheck { true, false };
+    }
+    // Existing: its mode stays as the user set it (a link's target alike); it must be a
+    // folder this process can write in.
+    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::unexpected(FileError { path.string() + " is a link to nothing" });
+        return std::unexpected(FileError { errno_text("cannot follow", path) });
+    }
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(FileError { path.string() + " is not a folder" });
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return std::unexpected(FileError { errno_text("cannot write in", path) });
+    return FolderCheck { false, (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 };
 }
 
 } // namespace engine

@@ -22,7 +22,15 @@ std::expected<std::string, FileError> read_file(const std::filesystem::path& pat
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                                  mode_t mode = 0644);
 
-// Creates a folder (and parents) and sets its mode.
-std::expected<void, FileError> make_private_folder(const std::filesystem::path& path, mode_t mode = 0700);
+struct FolderCheck {
+    bool created { false };
+    bool shared_write { false };  // an existing folder that group or others may write in
+};
+
+// A folder for private data: a missing one is created with `mode` (its parents as the umask
+// makes them); an existing one keeps its mode and owner, and must be a folder (a link to one is
+// fine) this process can write in. A file, a link to nothing or a folder without write access
+// is an error naming the path.
+std::expected<FolderCheck, FileError> make_private_folder(const std::filesystem::path& path, mode_t mode = 0700);
 
 } // namespace engine

@@ -176,13 +176,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase { "maker_email_without_at", "[share]\nmaker_email = \"nobody\"\n", 2, "share.maker_email" },
         BadCase { "fov_not_a_number", "[vr]\nfov_degrees = \"wide\"\n", 2, "vr.fov_degrees" },
         BadCase { "face_size_cap_zero", "[viewer]\nface_size_cap = 0\n", 2, "viewer.face_size_cap" },
-        BadCase { "ca_file_missing", "[tls]\nca_file = \"missing.pem\"\n", 2, "tls.ca_file" }),
+        BadCase { "ca_file_missing", "[tls]\nca_file = \"missing.pem\"\n", 2, "tls.ca_file" },
+        BadCase { "ca_file_without_a_certificate", "[tls]\nca_file = \"secrets.toml\"\n", 2, "tls.ca_file" },
+        BadCase { "ca_file_a_folder", "[tls]\nca_file = \".\"\n", 2, "tls.ca_file" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, MissingFilesAndSecrets) {
     auto missing = load({ { m_dir / "nope.toml", true } });
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().message.find("nope.toml"), std::string::npos);
+
+    fs::create_directories(m_dir / "conf.d");
+    auto folder = load({ { file("s.toml", valid_secrets), true }, { m_dir / "conf.d", true } });
+    ASSERT_FALSE(folder) << "a folder given as a configuration file";
+    EXPECT_NE(folder.error().message.find("conf.d"), std::string::npos) << folder.error().message;
 
     auto no_secrets = load({ { file("c.toml", "[vr]\nk1 = 0.4\n"), true } });
     ASSERT_FALSE(no_secrets);

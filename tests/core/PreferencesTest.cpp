@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -53,7 +55,11 @@ TEST_F(PreferencesFixture, DeleteRemovesFromTheFileToo) {
     EXPECT_EQ(reloaded.get_int("b"), 2);
 }
 
-TEST_F(PreferencesFixture, WritesLeaveNoTempFilesAndAPrivateFile) {
+TEST_F(PreferencesFixture, WritesLeaveNoTempFilesAndAPrivateFileInAFolderLeftAsItWas) {
+    // The test environment made the folder before the engine started, with the umask's mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const fs::perms made = static_cast<fs::perms>(0777 & ~mask);
     engine::Preferences& prefs = env.engine().prefs();
     for (int i = 0; i < 20; ++i) prefs.set_int("n", i);
     int entries = 0;
@@ -63,7 +69,7 @@ TEST_F(PreferencesFixture, WritesLeaveNoTempFilesAndAPrivateFile) {
     }
     EXPECT_EQ(entries, 1);
     EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(env.data_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(env.data_dir()).permissions() & fs::perms::all, made) << "an existing data folder keeps its mode";
 }
 
 TEST_F(PreferencesFixture, ABrokenFileIsLoggedAndReadAsEmpty) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,53 @@ TEST_F(SceneFixture, InactiveObjectsAreNotUpdatedFoundOrWokenUntilActivated) {
     env.frames(1);
     parent->set_active(false);
     EXPECT_EQ(journal, (Journal { "kid.awake", "kid.enable", "kid.start", "kid.update", "kid.disable" }));
+}
+
+// A component whose on_enable / on_disable adds components and children to its own object,
+// enough of them to move the object's lists while they are being walked.
+class Grower : public engine::Component {
+public:
+    Grower(Journal& journal, int adds) : m_journal(journal), m_adds(adds) {}
+
+protected:
+    void on_enable() override { grow("enable"); }
+    void on_disable() override { grow("disable"); }
+
+private:
+    void grow(const std::string& when) {
+        for (int i = 0; i < m_adds; ++i) {
+            game_object().add_component<Recorder>(m_journal, when + "-added");
+            game_object().create_child(when + "-child").add_component<Recorder>(m_journal, when + "-child");
+        }
+    }
+    Journal& m_journal;
+    int m_adds;
+};
+
+TEST_F(SceneFixture, ComponentsAddedWhileAnObjectTurnsOnOrOffAreSafeAndCalledOnce) {
+    GameObject* parent = nullptr;
+    GameObject* holder = nullptr;
+    scenes().register_scene("A", [&](Scene& s) {
+        parent = &s.create("parent");
+        holder = &parent->create_child("holder");
+        holder->add_component<Grower>(journal, 0);
+        holder->add_component<Recorder>(journal, "first");
+        parent->set_active(false);
+    });
+    load("A");
+    holder->add_component<Grower>(journal, 40);
+    journal.clear();
+    parent->set_active(true);
+    // The existing recorder is enabled once; each added one wakes and is enabled once, on its own.
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "first.enable"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "enable-added.enable"), 40);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "enable-child.enable"), 40);
+    journal.clear();
+    parent->set_active(false);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "first.disable"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "enable-added.disable"), 40);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "disable-added.enable"), 0) << "added to an inactive object";
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "disable-added.awake"), 0);
 }
 
 TEST_F(SceneFixture, FindByPathAndComponentsInChildren) {

@@ -173,4 +173,49 @@ TEST_F(TaskFixture, AThrowingTaskEndsWithAnErrorLine) {
     EXPECT_EQ(env.engine().tasks().live_count(), 0u);
 }
 
+TEST_F(TaskFixture, AChildThatThrowsEndsEveryTaskAwaitingItAndIsLoggedOnce) {
+    engine::LogCapture capture;
+    auto failing = []() -> Task {
+        co_await engine::next_frame();
+        throw std::runtime_error("step failed");
+    };
+    auto middle = [failing](std::vector<std::string>* out) -> Task {
+        FrameGuard g;
+        co_await failing();
+        out->push_back("middle went on");
+    };
+    auto root = [middle](std::vector<std::string>* out) -> Task {
+        FrameGuard g;
+        out->push_back("root began");
+        co_await middle(out);
+        out->push_back("root reported success");
+    };
+    // Also a child that throws before its first wait, inside start.
+    auto at_once = []() -> Task { throw std::runtime_error("at once"); co_return; };
+    auto root_at_once = [at_once](std::vector<std::string>* out) -> Task {
+        co_await at_once();
+        out->push_back("went on after an immediate failure");
+    };
+    host->start_task(root(&trace));
+    host->start_task(root_at_once(&trace));
+    env.frames(3);
+    EXPECT_EQ(trace, (std::vector<std::string> { "root began" }));
+    EXPECT_EQ(capture.count("Task ended by an exception: step failed"), 1u);
+    EXPECT_EQ(capture.count("Task ended by an exception: at once"), 1u);
+    EXPECT_EQ(capture.entries().size(), 2u);
+    EXPECT_EQ(FrameGuard::live, 0);
+    EXPECT_EQ(env.engine().tasks().live_count(), 0u);
+}
+
+TEST_F(TaskFixture, APredicateThatDoesNotHoldLetsTheLoopIdleOneThatHoldsDoesNot) {
+    bool flag = false;
+    auto waiter = [](bool* flag) -> Task { co_await engine::wait_until([flag] { return *flag; }); };
+    host->start_task(waiter(&flag));
+    EXPECT_FALSE(env.engine().tasks().has_work_next_frame()) << "nothing can change the flag but an event";
+    flag = true;
+    EXPECT_TRUE(env.engine().tasks().has_work_next_frame());
+    env.frames(1);
+    EXPECT_EQ(env.engine().tasks().live_count(), 0u);
+}
+
 } // namespace

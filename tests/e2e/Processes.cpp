@@ -6,6 +6,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <arpa/inet.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -67,8 +72,11 @@ Finished run(const fs::path& program, const std::vector<std::string>& given, con
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     finished.status = exit_status(status);
+    finished.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    finished.peak_rss_kib = usage.ru_maxrss;
     return finished;
 }
 
@@ -134,10 +142,97 @@ ReferenceServer::~ReferenceServer() {
     ::waitpid(m_pid, nullptr, 0);
 }
 
-fs::path ReferenceServer::write_app_config(const fs::path& file) const {
-    std::ofstream(file) << "[deployments]\nlocal = \"" << base_url() << "\"\n[tls]\nca_file = \"" << ca_file().string()
-                        << "\"\n";
+fs::path ReferenceServer::write_app_config(const fs::path& file, int port) const {
+    std::ofstream(file) << "[deployments]\nlocal = \"https://127.0.0.1:" << (port ? port : m_port) << "\"\n[tls]\nca_file = \""
+                        << ca_file().string() << "\"\n";
     return file;
+}
+
+struct SlowLink::Impl {
+    int listener { -1 };
+    int to_port { 0 };
+    std::chrono::milliseconds delay;
+    std::size_t chunk;
+    std::mutex mutex;
+    std::vector<int> sockets;
+    std::vector<std::thread> threads;
+    std::thread acceptor;
+
+    // One direction of one connection: read a chunk, hold it, pass it on.
+    void pump(int from, int to) {
+        std::vector<char> buffer(chunk);
+        for (;;) {
+            const ssize_t got = ::read(from, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            std::this_thread::sleep_for(delay);
+            for (ssize_t sent = 0; sent < got;) {
+                const ssize_t n = ::send(to, buffer.data() + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    ::shutdown(from, SHUT_RD);
+                    return;
+                }
+                sent += n;
+            }
+        }
+        ::shutdown(to, SHUT_WR);
+    }
+
+    void accept_loop() {
+        for (;;) {
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR) continue;
+                return;  // the listener was shut down
+            }
+            const int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(to_port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (upstream < 0 || ::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(client);
+                if (upstream >= 0) ::close(upstream);
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            sockets.push_back(client);
+            sockets.push_back(upstream);
+            threads.emplace_back([this, client, upstream] { pump(client, upstream); });
+            threads.emplace_back([this, client, upstream] { pump(upstream, client); });
+        }
+    }
+};
+
+SlowLink::SlowLink(int to_port, std::chrono::milliseconds delay, std::size_t chunk) : m_impl(std::make_unique<Impl>()) {
+    m_impl->to_port = to_port;
+    m_impl->delay = delay;
+    m_impl->chunk = chunk;
+    m_impl->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_impl->listener < 0 || ::bind(m_impl->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_impl->listener, 64) != 0 ||
+        ::getsockname(m_impl->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_impl->acceptor = std::thread([impl = m_impl.get()] { impl->accept_loop(); });
+}
+
+SlowLink::~SlowLink() {
+    if (m_impl->listener >= 0) ::shutdown(m_impl->listener, SHUT_RDWR);
+    if (m_impl->acceptor.joinable()) m_impl->acceptor.join();
+    {
+        std::lock_guard lock(m_impl->mutex);
+        for (int socket : m_impl->sockets) ::shutdown(socket, SHUT_RDWR);
+    }
+    for (std::thread& thread : m_impl->threads) thread.join();
+    for (int socket : m_impl->sockets) ::close(socket);
+    if (m_impl->listener >= 0) ::close(m_impl->listener);
 }
 
 } // namespace e2e

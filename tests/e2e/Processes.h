@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -16,6 +17,8 @@ struct Finished {
     int status { -1 }; // exit status; -1 when it did not exit normally
     std::string out;
     std::string err;
+    double cpu_seconds { 0.0 };  // user + system time of the process
+    long peak_rss_kib { 0 };     // its largest resident set
 };
 
 // Runs a program to its end; `input` goes to its standard input.
@@ -36,14 +39,31 @@ public:
     std::filesystem::path ca_file() const { return m_data_dir / "ca.pem"; }
     // What --seed-demo printed.
     std::string demo_user, demo_password, demo_code;
-    // An app configuration file pointing the "local" deployment at this server.
-    std::filesystem::path write_app_config(const std::filesystem::path& file) const;
+    // An app configuration file pointing the "local" deployment at this server (or at another
+    // port on loopback that leads to it, such as a SlowLink's).
+    std::filesystem::path write_app_config(const std::filesystem::path& file, int port = 0) const;
 
 private:
     ReferenceServer(pid_t pid, int port, std::filesystem::path data_dir) : m_pid(pid), m_port(port), m_data_dir(std::move(data_dir)) {}
     pid_t m_pid { -1 };
     int m_port { 0 };
     std::filesystem::path m_data_dir;
+};
+
+// A slow link on loopback: a TCP relay to 127.0.0.1:`to_port` that holds every chunk it relays,
+// either way, for `delay` before passing it on. Stops (and closes every connection) when destroyed.
+class SlowLink {
+public:
+    SlowLink(int to_port, std::chrono::milliseconds delay, std::size_t chunk = 16384);
+    ~SlowLink();
+    SlowLink(const SlowLink&) = delete;
+    SlowLink& operator=(const SlowLink&) = delete;
+    int port() const { return m_port; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_port { 0 };
 };
 
 } // namespace e2e

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -208,11 +209,40 @@ TEST_F(SyncCommands, WrongPasswordAndLogoutLeaveNoSignIn) {
     EXPECT_NE(deleted.err.find("not signed in"), std::string::npos) << deleted.err;
 }
 
+// Over a slow link the app waits for the network in the kernel rather than spinning: its CPU
+// time stays a small part of the time the sync takes (the benchmark holds the real figure).
+TEST_F(SyncCommands, ASyncOverASlowLinkSleepsWhileItWaits) {
+    e2e::SlowLink link(m_server->port(), std::chrono::milliseconds(20));
+    ASSERT_NE(link.port(), 0);
+    m_config = m_server->write_app_config(m_dir / "slow.toml", link.port());
+    ASSERT_EQ(login().status, 0);
+    const auto start = std::chrono::steady_clock::now();
+    auto synced = app({ "sync" });
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(synced.status, 0) << synced.err;
+    std::printf("sync over a slow link: cpu %.3f s, wall %.3f s\n", synced.cpu_seconds, wall);
+    EXPECT_GT(wall, 0.3) << "the link was not slow";
+    EXPECT_LT(synced.cpu_seconds, 0.5 * wall) << "cpu " << synced.cpu_seconds << " s over " << wall << " s";
+}
+
+// A sign-in the server accepts but this device cannot keep (the token file's place is taken by
+// a folder) is no success: the next command would not be signed in.
+TEST_F(SyncCommands, ASignInThatCannotBeRememberedSaysSoAndFails) {
+    fs::create_directories(m_device / "token.cookie");
+    auto signed_in = login();
+    EXPECT_EQ(signed_in.status, 1) << signed_in.err;
+    EXPECT_EQ(signed_in.out.find("signed in as"), std::string::npos) << signed_in.out;
+    EXPECT_NE(signed_in.err.find("could not be remembered"), std::string::npos) << signed_in.err;
+    auto sync = app({ "sync" });
+    EXPECT_NE(sync.out.find("not signed in"), std::string::npos) << sync.out << sync.err;
+}
+
 TEST(SyncCommandUsage, BadUsageIsStatusTwoAndWritesNothing) {
     const fs::path dir = temp_dir("ombrelux-e2e-usage");
     const std::vector<std::vector<std::string>> cases {
         { "get-code" }, { "get-code", "A", "B" }, { "delete" }, { "login" }, { "sync", "extra" }, { "list", "--user", "x" },
         { "login", "--user", "demo" }, // no terminal and no --password-stdin
+        { "list", "--config", dir.string() }, // a folder is no configuration file
     };
     for (const auto& args : cases) {
         std::vector<std::string> full = args;

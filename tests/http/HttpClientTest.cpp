@@ -132,6 +132,9 @@ TEST_F(HttpClientTest, LargeBodiesArriveWholeWithOrWithoutALengthAndCanBeTakenOv
     server.server().Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(large, "application/zip");
     });
+    server.server().Get("/list", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(large, "application/xml; charset=utf-8");
+    });
     server.server().Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("application/zip", [&](std::size_t offset, httplib::DataSink& sink) {
             const std::size_t piece = std::min<std::size_t>(100000, large.size() - offset);
@@ -149,12 +152,16 @@ TEST_F(HttpClientTest, LargeBodiesArriveWholeWithOrWithoutALengthAndCanBeTakenOv
         ASSERT_TRUE(run_until(m_env, [&] { return transfer.finished(); }));
         const engine::HttpResponse taken = transfer.take_response();
         EXPECT_EQ(taken.error, "");
-        EXPECT_TRUE(taken.body == large);
-        EXPECT_TRUE(taken.text == large);
+        EXPECT_TRUE(std::string(taken.body.begin(), taken.body.end()) == large);
+        EXPECT_TRUE(taken.text.empty()) << "a large archive is kept once, as bytes";
         EXPECT_EQ(taken.bytes_downloaded, static_cast<std::int64_t>(large.size()));
         EXPECT_TRUE(transfer.finished());
         EXPECT_TRUE(transfer.response().body.empty());
     }
+    // A large textual answer (a project list) is still given as text.
+    engine::HttpTransfer list = http.send({ engine::HttpMethod::Get, server.base_url() + "/list", {}, {}, {} });
+    ASSERT_TRUE(run_until(m_env, [&] { return list.finished(); }));
+    EXPECT_TRUE(list.response().text == large);
 }
 
 TEST_F(HttpClientTest, TransportFailuresFinishWithTheErrorAndNoHeaders) {

@@ -140,7 +140,7 @@ TEST_F(ServerRequestTest, CancelledTaskNeverCallsBack) {
 TEST(ServerDTO, CopyTakesEverythingAndNeverSharesTheBytes) {
     engine::HttpResponse exchange;
     exchange.finished = true;
-    exchange.body = "abc";
+    exchange.body = { 'a', 'b', 'c' };
     exchange.text = "abc";
     exchange.bytes_downloaded = 3;
     const app::ServerDTO from_exchange(exchange);

@@ -57,6 +57,16 @@ const BadCase kBadScripts[] = {
     { "fractional_frames", "frames 1.5\n", "line 1: frames expects a whole number" },
     { "empty_dump", "dump\n", "line 1: dump expects FILE" },
     { "gyro_short", "gyro 1 2\n", "line 1: gyro expects PITCH YAW ROLL" },
+    // Numbers too large for what they set are malformed, not cast into nonsense.
+    { "frames_beyond_any_count", "frames 1e30\n", "line 1: frames: \"1e30\" is out of range" },
+    { "frames_just_past_the_bound", "frames 1000000000001\n", "line 1: frames: \"1000000000001\" is out of range" },
+    { "wait_for_centuries", "wait 1e12\n", "line 1: wait: \"1e12\" is out of range" },
+    { "tap_far_off_screen", "tap 1e39 0\n", "line 1: tap: \"1e39\" is out of range" },
+    { "drag_seconds_too_long", "drag 0 0 1 1 1e9\n", "line 1: drag: \"1e9\" is out of range" },
+    { "gyro_huge_angle", "gyro 0 -1e300 0\n", "line 1: gyro: \"-1e300\" is out of range" },
+    { "infinite_wait", "wait inf\n", "line 1: wait: \"inf\" is not a number" },
+    // Control characters from the line are shown escaped.
+    { "control_characters_escaped", "cl\x1b[2Jick\x01 1\n", "line 1: unknown command \"cl\\x1b[2Jick\\x01\"" },
 };
 
 class BadScripts : public ::testing::TestWithParam<BadCase> {};
@@ -82,6 +92,10 @@ TEST(Script, ParsesEveryCommandWithItsArguments) {
     EXPECT_EQ((*parsed)[6].text, "hello world");
     EXPECT_EQ((*parsed)[8].angles, glm::vec3(-10, 20, 5));
     EXPECT_EQ((*parsed)[10].line, 11u);
+
+    auto at_the_bounds = app::parse_script("frames 1000000000000\nwait 604800\ngyro -3600 3600 0\ntap 1000000 0\n");
+    ASSERT_TRUE(at_the_bounds.has_value()) << at_the_bounds.error().message;
+    EXPECT_EQ((*at_the_bounds)[0].frames, 1000000000000u);
 }
 
 TEST(Script, FirstRunChoosesChineseThenTheSecondStartGoesStraightToTheBrowser) {

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +204,67 @@ TEST(ArchiveExtractor, ViewFetchedAgainReplacesTheOldFolderWhole) {
     expected["data/samples/project_1/VIEW_5/face0.jpg"] = "neighbour";
     EXPECT_EQ(box.tree(), expected);
     EXPECT_EQ(box.staged_files(), std::vector<std::string> {});
+}
+
+// A folder that cannot be moved: immutable where this process may set that (root on ext4 and
+// the like), and without write permission, which stops an unprivileged process from moving a
+// folder to another parent. Undone on destruction; `held()` is false when neither holds.
+class UnmovableFolder {
+public:
+    explicit UnmovableFolder(fs::path folder) : m_folder(std::move(folder)) {
+        ::chmod(m_folder.c_str(), 0555);
+        if (int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+            int flags = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags |= FS_IMMUTABLE_FL;
+                m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            ::close(fd);
+        }
+    }
+    ~UnmovableFolder() {
+        if (m_immutable)
+            if (int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+                int flags = 0;
+                if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                    flags &= ~FS_IMMUTABLE_FL;
+                    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+                }
+                ::close(fd);
+            }
+        ::chmod(m_folder.c_str(), 0755);
+    }
+    bool held() const { return m_immutable || ::geteuid() != 0; }
+
+private:
+    fs::path m_folder;
+    bool m_immutable { false };
+};
+
+// An archive of two views where the second cannot be moved into place: the first, moved in
+// already, is taken out again and what it replaced comes back.
+TEST(ArchiveExtractor, ASecondItemThatCannotBeInstalledTakesTheFirstBackOut) {
+    for (const bool first_existed : { false, true }) {
+        SCOPED_TRACE(first_existed ? "the first view replaced an older one" : "the first view was new");
+        Sandbox box;
+        engine::testing::TestEngine env;
+        ArchiveExtractor extractor(box.staging);
+        if (first_existed)
+            ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4", "old"))), box.project));
+        ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("5", "old"))), box.project));
+        const Tree before = box.tree();
+        UnmovableFolder stuck(box.project / "VIEW_5");
+        if (!stuck.held()) GTEST_SKIP() << "this file system cannot pin a folder in place for root";
+
+        auto result = extractor.extract(
+            testing::as_bytes(testing::build_zip(with(testing::view_items("4", "new"), testing::view_items("5", "new")))),
+            box.project);
+        ASSERT_FALSE(result) << "the second view could not have been moved into place";
+        EXPECT_NE(result.error().message.find("VIEW_5"), std::string::npos) << result.error().message;
+        EXPECT_EQ(result.error().message.find("cannot take back"), std::string::npos) << result.error().message;
+        EXPECT_EQ(box.tree(), before) << "the first view stays as it was before the archive";
+        EXPECT_EQ(box.staged_files(), std::vector<std::string> {}) << "staging left behind";
+    }
 }
 
 TEST(ArchiveExtractor, StagingFolderGoesWithTheExtractor) {

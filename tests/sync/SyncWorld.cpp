@@ -4,7 +4,9 @@
 #include "tests/sync/ZipBuilder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 namespace app::testing {
 
@@ -44,7 +46,12 @@ SyncWorld::~SyncWorld() { env.engine().tasks().cancel_owner(this); }
 
 void SyncWorld::run(engine::Task task, int max_frames) {
     env.engine().tasks().start(this, std::move(task));
-    for (int i = 0; i < max_frames && env.engine().tasks().live_count(this) > 0; ++i) env.frames(1, 0.02);
+    // Views reach the disk on a worker thread, in real time: past the first frames each frame
+    // also lets a little real time pass (2000 frames: up to a second).
+    for (int i = 0; i < max_frames && env.engine().tasks().live_count(this) > 0; ++i) {
+        if (i > 20) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        env.frames(1, 0.02);
+    }
 }
 
 std::optional<std::vector<P>> SyncWorld::record(file_type type) {
