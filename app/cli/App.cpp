@@ -6,6 +6,7 @@
 #include "app/config/DisplaySettings.h"
 #include "app/net/ServerAccess.h"
 #include "app/scenes/Scenes.h"
+#include "app/shell/SceneNames.h"
 #include "app/viewer/makeSkyBox.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RendererSetup.h"
@@ -71,6 +72,13 @@ int run_app(const AppOptions& options) {
     engine::gfx::RendererOptions render_options;
     render_options.headless = options.headless;
     render_options.images = to_image_settings(config.viewer);
+    if (options.project) {
+        // The first view's faces are read and decoded on the image workers while the window,
+        // the GL context and the fonts come up; the viewer takes them when it starts.
+        open_project_in_viewer(*options.project, engine.data_dir());
+        if (options.scene == scene_names::RenderVR)
+            engine::gfx::attach_image_workers(engine, render_options).preload(makeSkyBox::first_view_faces(engine.data_dir()));
+    }
     auto renderer = engine::gfx::attach_renderer(engine, render_options);
     if (!renderer) {
         std::cerr << "cannot open the window: " << renderer.error().message << " (--headless runs without one)\n";
@@ -79,7 +87,6 @@ int run_app(const AppOptions& options) {
     engine::vr::VrLayer::of(engine).set_settings(to_vr_settings(config.vr));
     engine::ui::attach_input_and_ui(engine);
     engine.service<engine::ui::Fonts>()->set_atlas_listener([r = *renderer] { r->rebuild_fonts(); });
-    if (options.project) open_project_in_viewer(*options.project, engine.data_dir());
 
     register_scenes(engine.scenes());
     if (!engine.scenes().has_scene(options.scene)) {

@@ -7,6 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Files.h"
 
+#include "engine/ui/Fonts.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -140,6 +142,9 @@ void Lang::fill_from(std::string_view xml, const std::string& language, std::str
         return;
     }
     Strings = std::move(section->strings);
+    // The font atlas holds the glyphs of the languages shown, not of all (Chinese ones are many).
+    if (auto* fonts = engine::Engine::current_or_null() ? engine::Engine::current().service<engine::ui::Fonts>() : nullptr)
+        for (const auto& [key, text] : Strings) fonts->add_glyphs(text);
 }
 
 void Lang::fill_from_builtin_english() {

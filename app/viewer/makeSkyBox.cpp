@@ -47,6 +47,25 @@ std::expected<std::optional<std::string>, std::string> view_extension(const fs::
     if (!std::equal(stems.begin(), stems.end(), face_names.begin(), face_names.end())) return std::nullopt;
     return last_extension;
 }
+
+// The project's views in folder order: each view folder's path and its faces' extension.
+std::expected<std::vector<std::pair<std::string, std::string>>, std::string> list_views(const std::string& project) {
+    std::vector<std::pair<std::string, std::string>> views;
+    std::error_code ec;
+    fs::directory_iterator it(project, ec);
+    if (ec) return std::unexpected("Cannot list the project folder " + project + ": " + ec.message());
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::error_code entry_error;  // an entry that can't be looked at (a broken link) is no view
+        if (!it->is_directory(entry_error)) continue;
+        const std::string name = it->path().filename().string();
+        auto extension = view_extension(it->path());
+        if (!extension) return std::unexpected(extension.error());
+        if (!*extension) continue;
+        views.emplace_back(project + std::string(sep) + name, **extension);
+    }
+    if (ec) return std::unexpected("Cannot list the project folder " + project + ": " + ec.message());
+    return views;
+}
 } // namespace
 
 // ---- Class-level operations -----------------------------------------------------------------
@@ -136,21 +155,21 @@ void makeSkyBox::update_vr_mode() {
 
 std::expected<void, std::string> makeSkyBox::get_valid_views() {
     const std::string project = engine().data_dir().string() + std::string(sep) + sky_box_folder;
-    std::error_code ec;
-    fs::directory_iterator it(project, ec);
-    if (ec) return std::unexpected("Cannot list the project folder " + project + ": " + ec.message());
-    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code entry_error;  // an entry that can't be looked at (a broken link) is no view
-        if (!it->is_directory(entry_error)) continue;
-        const std::string name = it->path().filename().string();
-        auto extension = view_extension(it->path());
-        if (!extension) return std::unexpected(extension.error());
-        if (!*extension) continue;
-        view_folder_paths.push_back(project + std::string(sep) + name);
-        image_extensions.push_back(**extension);
+    auto views = list_views(project);
+    if (!views) return std::unexpected(views.error());
+    for (auto& [path, extension] : *views) {
+        view_folder_paths.push_back(std::move(path));
+        image_extensions.push_back(std::move(extension));
     }
-    if (ec) return std::unexpected("Cannot list the project folder " + project + ": " + ec.message());
     return {};
+}
+
+std::vector<fs::path> makeSkyBox::first_view_faces(const fs::path& data_dir) {
+    auto views = list_views(data_dir.string() + std::string(sep) + sky_box_folder);
+    std::vector<fs::path> paths;
+    if (!views || views->empty()) return paths;
+    for (std::string_view name : face_names) paths.emplace_back(views->front().first + std::string(sep) + std::string(name) + views->front().second);
+    return paths;
 }
 
 std::vector<fs::path> makeSkyBox::face_paths(std::size_t view) const {
@@ -171,17 +190,22 @@ std::expected<void, std::string> makeSkyBox::loadTextures() {
             return {};
         }
     std::vector<std::optional<engine::gfx::FileStamp>> stamps;
-    std::vector<std::string> files;
-    for (const fs::path& path : paths) {
-        stamps.push_back(engine::gfx::FileStamp::of(path));
-        auto bytes = engine::read_file(path);
-        if (!bytes) return std::unexpected(bytes.error().message);
-        files.push_back(std::move(*bytes));
-    }
+    for (const fs::path& path : paths) stamps.push_back(engine::gfx::FileStamp::of(path));
+    auto* workers = engine().service<engine::gfx::ImageWorkers>();
     std::vector<std::expected<engine::gfx::Image, engine::gfx::ImageError>> decoded;
-    if (auto* workers = engine().service<engine::gfx::ImageWorkers>()) decoded = workers->decode_all(files);
-    else
-        for (const std::string& bytes : files) decoded.push_back(engine::gfx::decode_image(bytes, engine::gfx::current_decode_options()));
+    if (auto preloaded = workers ? workers->take_preloaded(paths) : std::nullopt) {
+        decoded = std::move(*preloaded);  // read and decoded while the app was starting
+    } else {
+        std::vector<std::string> files;
+        for (const fs::path& path : paths) {
+            auto bytes = engine::read_file(path);
+            if (!bytes) return std::unexpected(bytes.error().message);
+            files.push_back(std::move(*bytes));
+        }
+        if (workers) decoded = workers->decode_all(files);
+        else
+            for (const std::string& bytes : files) decoded.push_back(engine::gfx::decode_image(bytes, engine::gfx::current_decode_options()));
+    }
     std::array<std::shared_ptr<engine::gfx::Texture>, 6> loaded;
     for (std::size_t k = 0; k < loaded.size(); ++k) {
         loaded[k] = std::make_shared<engine::gfx::Texture>(1, 1);

@@ -35,6 +35,10 @@ public:
     static void increment_index();
     static void decrement_index();
     static std::int32_t get_number_of_views();
+    // The face files of the view the screen will show first for the folder set now (the first
+    // view folder in listing order); empty when the project has none. For starting their decode
+    // before the screen exists.
+    static std::vector<std::filesystem::path> first_view_faces(const std::filesystem::path& data_dir);
 
     // ---- Component operations -----------------------------------------------------------
     void clean_start();

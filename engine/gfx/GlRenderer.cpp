@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/CubeFaces.h"
+#include "engine/gfx/GlShaderSources.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Reticle.h"
 #include "engine/gfx/SdlShell.h"
@@ -114,30 +115,6 @@ private:
 };
 
 // ---- Shaders ----------------------------------------------------------------------------
-constexpr const char* textured_vs = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec2 a_uv;
-uniform mat4 u_matrix;
-out vec2 v_uv;
-void main() { v_uv = a_uv; gl_Position = u_matrix * vec4(a_pos, 1.0); }
-)";
-constexpr const char* textured_fs = R"(#version 330 core
-in vec2 v_uv;
-uniform sampler2D u_tex;
-out vec4 o_colour;
-void main() { o_colour = vec4(texture(u_tex, v_uv).rgb, 1.0); }
-)";
-constexpr const char* colour_vs = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-uniform mat4 u_matrix;
-void main() { gl_Position = u_matrix * vec4(a_pos, 1.0); }
-)";
-constexpr const char* colour_fs = R"(#version 330 core
-uniform vec4 u_colour;
-out vec4 o_colour;
-void main() { o_colour = u_colour; }
-)";
-
 GLuint compile(GLenum kind, const char* source, std::string& error) {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -527,7 +504,7 @@ void GlRenderer::write_screenshot(const std::filesystem::path& path, int width, 
                     rows.data() + static_cast<std::size_t>(height - 1 - y) * stride, stride);
         for (std::size_t x = 3; x < stride; x += 4) top_down[static_cast<std::size_t>(y) * stride + x] = 255;
     }
-    auto png = encode_png(top_down.data(), width, height);
+    auto png = encode_png(top_down.data(), width, height, PngCompression::Fast);
     if (!png) {
         log_line("Screenshot failed: " + png.error().message);
         return;

@@ -36,8 +36,12 @@ ImageFormat sniff_format(std::string_view bytes);
 [[nodiscard]] std::expected<Image, ImageError> decode_jpeg(std::string_view bytes, const DecodeOptions& options);
 [[nodiscard]] std::expected<Image, ImageError> decode_png(std::string_view bytes, const DecodeOptions& options);
 
-// PNG encoding of RGBA8 rows (row 0 at the top).
-[[nodiscard]] std::expected<std::string, ImageError> encode_png(const std::uint8_t* rgba, int width, int height);
+// PNG encoding of RGBA8 rows (row 0 at the top). Small: libpng's default compression. Fast: for
+// pictures written while the user waits (screenshots): the quickest zlib level and one cheap row
+// filter, and no alpha channel when every pixel is opaque; a few times quicker, somewhat larger.
+enum class PngCompression { Small, Fast };
+[[nodiscard]] std::expected<std::string, ImageError> encode_png(const std::uint8_t* rgba, int width, int height,
+                                                                PngCompression compression = PngCompression::Small);
 // JPEG encoding (for the sample generator and benchmarks); quality 1..100.
 [[nodiscard]] std::expected<std::string, ImageError> encode_jpeg(const std::uint8_t* rgba, int width, int height,
                                                                  int quality);

@@ -1,6 +1,9 @@
 #include "engine/gfx/ImageWorkers.h"
 
+#include "engine/platform/Files.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace engine::gfx {
 
@@ -41,6 +44,35 @@ std::vector<std::expected<Image, ImageError>> ImageWorkers::decode_all(std::span
     for (std::size_t i = 0; i < files.size(); ++i)
         pending.push_back(submit([&, i] { results[i] = decode_image(files[i], options); }));
     for (auto& f : pending) f.get();
+    return results;
+}
+
+void ImageWorkers::preload(std::vector<std::filesystem::path> files) {
+    m_preloaded.clear();
+    const DecodeOptions options = decode_options();
+    for (const std::filesystem::path& file : files) {
+        auto result = std::make_shared<std::promise<std::expected<Image, ImageError>>>();
+        m_preloaded.push_back(result->get_future());
+        submit([file, options, result] {
+            auto bytes = read_file(file);
+            if (!bytes) result->set_value(std::unexpected(ImageError { bytes.error().message }));
+            else result->set_value(decode_image(*bytes, options));
+        });
+    }
+    m_preloaded_files = std::move(files);
+}
+
+std::optional<std::vector<std::expected<Image, ImageError>>>
+ImageWorkers::take_preloaded(std::span<const std::filesystem::path> files) {
+    auto preloaded = std::exchange(m_preloaded, {});
+    const auto preloaded_files = std::exchange(m_preloaded_files, {});
+    if (preloaded.empty() || !std::equal(files.begin(), files.end(), preloaded_files.begin(), preloaded_files.end()))
+        return std::nullopt;  // a job still running finishes into a result nobody keeps
+    std::vector<std::expected<Image, ImageError>> results;
+    results.reserve(preloaded.size());
+    for (auto& result : preloaded) results.push_back(result.get());
+    for (const auto& image : results)  // decoded before the renderer lowered the size cap
+        if (image && std::max(image->width, image->height) > m_settings.max_face_size) return std::nullopt;
     return results;
 }
 

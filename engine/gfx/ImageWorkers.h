@@ -8,9 +8,11 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -41,6 +43,14 @@ public:
     // Decodes every file's bytes in parallel; returns when all are done, results in order.
     std::vector<std::expected<Image, ImageError>> decode_all(std::span<const std::string> files);
 
+    // Starts reading and decoding these files now, one job each, for a caller that will want
+    // them later (the first view of a start, while the window is still opening). One set at a
+    // time: a new call drops the previous set.
+    void preload(std::vector<std::filesystem::path> files);
+    // The preloaded results when `files` is exactly the preloaded set (waiting for any job still
+    // running), else nothing; either way the set is handed over or dropped.
+    std::optional<std::vector<std::expected<Image, ImageError>>> take_preloaded(std::span<const std::filesystem::path> files);
+
 private:
     void work();
 
@@ -50,6 +60,8 @@ private:
     std::condition_variable m_wake;
     std::deque<std::packaged_task<void()>> m_jobs;
     bool m_stopping { false };
+    std::vector<std::filesystem::path> m_preloaded_files;
+    std::vector<std::future<std::expected<Image, ImageError>>> m_preloaded;
     std::vector<std::jthread> m_threads;
 };
 

@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
+#include <vector>
 
 namespace engine::gfx {
 
@@ -59,7 +61,8 @@ std::expected<Image, ImageError> decode_png(std::string_view bytes, const Decode
     return image;
 }
 
-std::expected<std::string, ImageError> encode_png(const std::uint8_t* rgba, int width, int height) {
+namespace {
+std::expected<std::string, ImageError> encode_png_small(const std::uint8_t* rgba, int width, int height) {
     PngImage png;
     png.image.width = static_cast<png_uint_32>(width);
     png.image.height = static_cast<png_uint_32>(height);
@@ -72,6 +75,51 @@ std::expected<std::string, ImageError> encode_png(const std::uint8_t* rgba, int 
         return std::unexpected(ImageError { std::string("PNG encode failed: ") + png.image.message });
     bytes.resize(size);
     return bytes;
+}
+
+// libpng's full interface, for the settings the simplified one does not offer. Errors arrive
+// through longjmp, so nothing with a destructor lives between setjmp and the calls that may fail.
+std::expected<std::string, ImageError> encode_png_fast(const std::uint8_t* rgba, int width, int height) {
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    bool opaque = true;
+    for (std::size_t i = 3; opaque && i < stride * static_cast<std::size_t>(height); i += 4) opaque = rgba[i] == 255;
+    std::string bytes;
+    std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgba + static_cast<std::size_t>(y) * stride;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return std::unexpected(ImageError { "PNG encode failed: out of memory" });
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::unexpected(ImageError { "PNG encode failed" });
+    }
+    png_set_write_fn(png, &bytes,
+                     [](png_structp p, png_bytep data, png_size_t n) {
+                         static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+                     },
+                     nullptr);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);  // the rows' alpha bytes are dropped
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+} // namespace
+
+std::expected<std::string, ImageError> encode_png(const std::uint8_t* rgba, int width, int height,
+                                                  PngCompression compression) {
+    if (width <= 0 || height <= 0) return std::unexpected(ImageError { "PNG encode failed: empty image" });
+    return compression == PngCompression::Fast ? encode_png_fast(rgba, width, height)
+                                               : encode_png_small(rgba, width, height);
 }
 
 } // namespace engine::gfx

@@ -9,11 +9,18 @@
 
 namespace engine::gfx {
 
-std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, RendererOptions options) {
+ImageWorkers& attach_image_workers(Engine& engine, const RendererOptions& options) {
+    if (auto* workers = engine.service<ImageWorkers>()) return *workers;
     // Face-sized blocks (textures in a software GL driver, file buffers) come and go at every
     // step; the image workers' buffers share two arenas rather than one each.
     keep_large_blocks_in_heap(2);
     auto workers = std::make_shared<ImageWorkers>(options.images, options.decode_threads);
+    engine.set_service<ImageWorkers>(workers);
+    return *workers;
+}
+
+std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, RendererOptions options) {
+    ImageWorkers& workers = attach_image_workers(engine, options);
     std::shared_ptr<Renderer> renderer;
     if (options.headless) {
         renderer = std::make_shared<NullRenderer>(engine);
@@ -22,8 +29,7 @@ std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, Renderer
         if (!window) return std::unexpected(RendererError { window.error() });
         renderer = std::move(*window);
     }
-    workers->limit_face_size(renderer->max_texture_size());
-    engine.set_service<ImageWorkers>(workers);
+    workers.limit_face_size(renderer->max_texture_size());
     RenderSettings::of(engine);
     engine.set_service<Renderer>(renderer);
     Renderer* raw = renderer.get();

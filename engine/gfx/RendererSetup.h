@@ -27,6 +27,10 @@ struct RendererError {
     std::string message;
 };
 
+// Attaches the image workers (once: a second call returns those already there), so that work
+// can start on them before the window opens.
+ImageWorkers& attach_image_workers(Engine& engine, const RendererOptions& options);
+
 // Attaches Renderer, ImageWorkers and RenderSettings as services and hooks the renderer into
 // the Input and Render phases. The renderer lives as long as the engine.
 [[nodiscard]] std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, RendererOptions options);

@@ -39,16 +39,19 @@ void TexturePrefetcher::want(const std::vector<FileSet>& sets) {
         if (!keep) wait(entry);  // a worker may still write into it
         return !keep;
     });
-    ImageWorkers* workers = engine().service<ImageWorkers>();
-    if (!workers) return;  // nothing to prepare on
+    if (!engine().service<ImageWorkers>()) return;  // nothing to prepare on
     for (const FileSet& files : sets)
-        if (!files.empty() && !find(files)) m_entries.push_back(start(files));
+        if (!files.empty() && !find(files)) {
+            Entry entry;
+            entry.files = files;
+            m_entries.push_back(std::move(entry));
+        }
+    m_frames_since_want = 0;
 }
 
-TexturePrefetcher::Entry TexturePrefetcher::start(const FileSet& files) {
+void TexturePrefetcher::launch(Entry& entry) {
     ImageWorkers& workers = *engine().service<ImageWorkers>();
-    Entry entry;
-    entry.files = files;
+    const FileSet& files = entry.files;
     auto decoded = std::make_shared<Decoded>();
     decoded->stamps.resize(files.size());
     decoded->read_ok.assign(files.size(), false);
@@ -63,7 +66,14 @@ TexturePrefetcher::Entry TexturePrefetcher::start(const FileSet& files) {
             decoded->images[i] = decode_image(*bytes, options);
         }));
     entry.decoded = std::move(decoded);
-    return entry;
+}
+
+bool TexturePrefetcher::in_progress(const Entry& entry) const {
+    if (!entry.decoded) return false;  // not launched, or adopted ready-made
+    if (entry.textures.empty()) return true;
+    Renderer* renderer = engine().service<Renderer>();
+    return renderer && std::any_of(entry.textures.begin(), entry.textures.end(),
+                                   [&](const auto& t) { return renderer->needs_upload(*t); });
 }
 
 void TexturePrefetcher::wait(Entry& entry) {
@@ -101,6 +111,7 @@ bool TexturePrefetcher::unchanged(const Entry& entry) const {
 std::optional<TexturePrefetcher::Textures> TexturePrefetcher::take(const FileSet& files) {
     Entry* entry = find(files);
     if (!entry) return std::nullopt;
+    if (!entry->decoded && entry->textures.empty()) launch(*entry);  // wanted now, not yet started
     wait(*entry);
     const bool all_read = entry->decoded && std::all_of(entry->decoded->read_ok.begin(), entry->decoded->read_ok.end(),
                                                         [](bool ok) { return ok; });
@@ -135,6 +146,16 @@ std::size_t TexturePrefetcher::ready_count() const {
 
 void TexturePrefetcher::update() {
     using namespace std::chrono_literals;
+    // One set at a time, from the frame after the one that showed the change: the shown view's
+    // frame does not share the cores with the neighbours' decode, and at most one set's pixels
+    // wait in memory for their upload.
+    if (m_frames_since_want++ >= 1 &&
+        std::none_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return in_progress(e); }))
+        for (Entry& entry : m_entries)
+            if (!entry.decoded && entry.textures.empty()) {
+                launch(entry);
+                break;
+            }
     for (Entry& entry : m_entries) {
         if (!entry.textures.empty() || !entry.decoded) continue;
         const bool done = std::all_of(entry.pending.begin(), entry.pending.end(),

@@ -1,6 +1,7 @@
 #pragma once
 // Prepares the textures of image files before they are asked for: reads and decodes them on
-// the image workers, makes the textures on the main thread and uploads one per frame. A
+// the image workers, one set at a time from the frame after a want, makes the textures on the
+// main thread and uploads one per frame. A
 // component of the screen that uses it, so everything it holds goes with that screen.
 //
 // Order of use: want(sets) after each change of what is shown | take(files) at the step |
@@ -58,7 +59,8 @@ private:
         Textures textures;                     // made on the main thread once decoded
         std::vector<std::optional<FileStamp>> stamps;
     };
-    Entry start(const FileSet& files);
+    void launch(Entry& entry);
+    bool in_progress(const Entry& entry) const;
     void wait(Entry& entry);
     bool decoded_cleanly(const Entry& entry) const;
     void make_textures(Entry& entry);
@@ -66,6 +68,7 @@ private:
     Entry* find(const FileSet& files);
 
     std::vector<Entry> m_entries;
+    int m_frames_since_want { 0 };
     WrapMode m_wrap { WrapMode::Clamp };
 };
 

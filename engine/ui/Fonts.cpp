@@ -162,7 +162,7 @@ Fonts::Fonts(Engine& engine) : m_engine(engine) {
     add_range(m_glyphs, 0xA0, 0xFF);
     for (unsigned c : { 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2026u, 0x20ACu, 0xFFFDu }) m_glyphs.insert(c);
     if (const fs::path language = engine.resource_path("language.xml"); !language.empty())
-        if (auto text = read_file(language)) add_glyphs(*text);
+        if (auto text = read_file(language)) add_glyphs_except_cjk(*text);
     m_dirty = true;
     engine.add_frame_hook(FramePhase::Input, [this] { rebuild_if_needed(); });
 }
@@ -176,6 +176,23 @@ void Fonts::add_glyphs(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = utf8::decode(text, i);
         if (cp < 0x20 || cp > 0xFFFF) continue;  // the atlas holds 16-bit code points
+        if (m_glyphs.insert(unsigned(cp)).second) m_dirty = true;
+    }
+}
+
+// Chinese, Japanese and Korean characters and their punctuation: thousands of glyphs in three
+// styles, rasterised only once a language that uses them is shown (see add_glyphs).
+namespace {
+bool is_cjk(unsigned cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+} // namespace
+
+void Fonts::add_glyphs_except_cjk(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = utf8::decode(text, i);
+        if (cp < 0x20 || cp > 0xFFFF || is_cjk(unsigned(cp))) continue;
         if (m_glyphs.insert(unsigned(cp)).second) m_dirty = true;
     }
 }

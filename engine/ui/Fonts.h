@@ -2,8 +2,9 @@
 // The UI's fonts in Dear ImGui's atlas: Montserrat Regular, Light and Bold from the resources,
 // each with the glyphs of a CJK system font and of the Material Icons font merged in (both found
 // through fontconfig; the icons' code points are in Icons.h). The atlas
-// holds only the glyphs that texts use (the language resource, texts shown, typed text), and is
-// rebuilt before the next frame when a new one appears. Attached as an engine service.
+// holds only the glyphs that texts use (the language resource without its CJK characters, the
+// texts of each language loaded, texts shown, typed text), and is rebuilt before the next frame
+// when a new one appears. Attached as an engine service.
 
 #include <filesystem>
 #include <functional>
@@ -62,6 +63,7 @@ public:
 
 private:
     void rebuild_if_needed();
+    void add_glyphs_except_cjk(std::string_view utf8);
 
     Engine& m_engine;
     std::vector<std::string> m_latin_data;  // Regular, Light, Bold file bytes

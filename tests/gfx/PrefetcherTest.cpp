@@ -113,17 +113,80 @@ TEST_F(PrefetcherTest, UploadsOneTexturePerFrameAndKeepsOnlyWhatIsWanted) {
     }
     int seen = (*renderer)->live_texture_count();
     EXPECT_EQ(seen, 1);
-    for (int frame = 0; frame < 8; ++frame) {
+    // The second set is decoded only once the first is uploaded: one set's pixels at a time.
+    for (int frame = 0; frame < 400 && seen < 6; ++frame) {
         env.frames(1);
         const int now = (*renderer)->live_texture_count();
         EXPECT_LE(now - seen, 1);
+        if (now < 3) EXPECT_EQ(prefetcher->ready_count(), 0u);
         seen = now;
+        if (seen >= 3 && seen < 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(seen, 6);
     EXPECT_EQ(prefetcher->ready_count(), 2u);
     prefetcher->want({ second });
     EXPECT_EQ(prefetcher->entry_count(), 1u);
     EXPECT_EQ((*renderer)->live_texture_count(), 3);
+}
+
+} // namespace
+
+namespace {
+
+using engine::gfx::ImageWorkers;
+
+// The first view's faces, read and decoded while the app starts, handed over to the screen.
+class PreloadTest : public ::testing::Test {
+protected:
+    std::filesystem::path write(const std::string& name, int size) {
+        const auto path = dir / name;
+        EXPECT_TRUE(engine::write_file_atomic(path, gfx_test::png(size, size, 9, 99, 199)));
+        return path;
+    }
+    std::filesystem::path dir { engine::testing::make_temp_dir("ombrelux-preload") };
+    ImageWorkers workers { {}, 2 };
+};
+
+TEST_F(PreloadTest, TheSameFilesGetTheDecodedImagesOnceAndOtherFilesGetNothing) {
+    const std::vector<std::filesystem::path> files { write("a.png", 4), write("b.png", 8), dir / "missing.png" };
+    workers.preload(files);
+    auto taken = workers.take_preloaded(files);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->size(), 3u);
+    ASSERT_TRUE((*taken)[0]);
+    EXPECT_EQ((*taken)[0]->width, 4);
+    EXPECT_EQ((*taken)[1]->width, 8);
+    EXPECT_FALSE((*taken)[2]) << "a file that cannot be read is an error, as a fresh read gives";
+    EXPECT_FALSE(workers.take_preloaded(files)) << "handed over once";
+
+    workers.preload({ files[0] });
+    EXPECT_FALSE(workers.take_preloaded(std::vector<std::filesystem::path> { files[1] }));
+    EXPECT_FALSE(workers.take_preloaded(std::vector<std::filesystem::path> { files[0] })) << "a mismatch drops the set";
+}
+
+TEST_F(PreloadTest, FacesLargerThanTheRendererTakesAreNotHandedOver) {
+    const std::vector<std::filesystem::path> files { write("big.png", 64) };
+    workers.preload(files);
+    workers.limit_face_size(32);  // the window's GL came up with a smaller texture limit
+    EXPECT_FALSE(workers.take_preloaded(files));
+}
+
+TEST(FastPng, DecodesToTheSamePixelsAndDropsOnlyAnOpaqueAlpha) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(37) * 23 * 4);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
+    for (bool opaque : { true, false }) {
+        for (std::size_t i = 3; i < px.size(); i += 4) px[i] = opaque ? 255 : static_cast<std::uint8_t>(i);
+        auto fast = engine::gfx::encode_png(px.data(), 37, 23, engine::gfx::PngCompression::Fast);
+        ASSERT_TRUE(fast);
+        auto decoded = engine::gfx::decode_png(*fast, {});
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->width, 37);
+        ASSERT_EQ(decoded->height, 23);
+        EXPECT_TRUE(std::equal(px.begin(), px.end(), decoded->pixels->data())) << (opaque ? "opaque" : "with alpha");
+        // Colour type 2 (RGB) when opaque, 6 (RGBA) otherwise: byte 25 of the header.
+        EXPECT_EQ(static_cast<int>((*fast)[25]), opaque ? 2 : 6);
+    }
+    EXPECT_FALSE(engine::gfx::encode_png(px.data(), 0, 5, engine::gfx::PngCompression::Fast));
 }
 
 } // namespace

@@ -72,7 +72,7 @@ private:
     ImGuiContext* m_context;
 };
 
-TEST(Fonts, AtlasHoldsTheLanguageGlyphsIncludingChineseAndGrowsForTypedText) {
+TEST(Fonts, AtlasHoldsTheLatinLanguageGlyphsAndGrowsForChineseAndTypedText) {
     engine::testing::TestEngine env;
     ImGuiScope imgui;
     Fonts fonts(env.engine());
@@ -80,12 +80,18 @@ TEST(Fonts, AtlasHoldsTheLanguageGlyphsIncludingChineseAndGrowsForTypedText) {
     ASSERT_TRUE(fonts.build());
     ImFont* regular = fonts.font(FontStyle::Regular);
     ASSERT_NE(regular, nullptr);
-    EXPECT_NE(regular->FindGlyphNoFallback(0x786E), nullptr) << "确 from the language file";
-    EXPECT_NE(regular->FindGlyphNoFallback(U'é'), nullptr);
-    EXPECT_EQ(regular->FindGlyphNoFallback(0x9F98), nullptr) << "no whole CJK ranges";
-    EXPECT_GT(fonts.text_width("确定", 20.0f, FontStyle::Regular), 30.0f) << "CJK advances come from the CJK font";
+    EXPECT_NE(regular->FindGlyphNoFallback(U'é'), nullptr) << "French accents from the language file";
+    EXPECT_EQ(regular->FindGlyphNoFallback(0x786E), nullptr) << "确: the Chinese texts wait until Chinese is shown";
     bool rebuilt = false;
     fonts.set_atlas_listener([&] { rebuilt = true; });
+    fonts.add_glyphs("确定");  // what a Chinese string table adds when it is loaded
+    env.frames(1);
+    EXPECT_TRUE(rebuilt);
+    regular = fonts.font(FontStyle::Regular);
+    EXPECT_NE(regular->FindGlyphNoFallback(0x786E), nullptr);
+    EXPECT_EQ(regular->FindGlyphNoFallback(0x9F98), nullptr) << "no whole CJK ranges";
+    EXPECT_GT(fonts.text_width("确定", 20.0f, FontStyle::Regular), 30.0f) << "CJK advances come from the CJK font";
+    rebuilt = false;
     fonts.add_glyphs("龘");
     env.frames(1);
     EXPECT_TRUE(rebuilt);
