@@ -70,23 +70,23 @@ void FileSprite::show() {
         m_state = State::Failed;
         return;
     }
+    if (image) image->set_sprite(make_sprite(engine(), std::move(*decoded), m_path.filename().string()));
+    m_state = State::Shown;
+}
+
+Sprite make_sprite(Engine& engine, gfx::Image decoded, std::string name) {
     auto texture = std::make_shared<gfx::Texture>(1, 1);
     texture->set_wrap_mode(gfx::WrapMode::Clamp);
-    texture->set_image(std::move(*decoded));
-    std::uint64_t id = 0;
-    if (gfx::Renderer* renderer = engine().service<gfx::Renderer>()) {
+    texture->set_image(std::move(decoded));
+    Sprite sprite;
+    if (gfx::Renderer* renderer = engine.service<gfx::Renderer>()) {
         renderer->upload(*texture);
-        if (texture->gpu()) id = texture->gpu()->id();
+        if (texture->gpu()) sprite.texture_id = texture->gpu()->id();
     }
-    if (image) {
-        Sprite sprite;
-        sprite.texture_id = id;
-        sprite.size = { float(texture->width()), float(texture->height()) };
-        sprite.name = m_path.filename().string();
-        sprite.keep_alive = texture;
-        image->set_sprite(std::move(sprite));
-    }
-    m_state = State::Shown;
+    sprite.size = { float(texture->width()), float(texture->height()) };
+    sprite.name = std::move(name);
+    sprite.keep_alive = std::move(texture);
+    return sprite;
 }
 
 void FileSprite::update() {

@@ -8,6 +8,8 @@
 // Paths are file paths, never URLs: spaces, "#", "?" and "%" are just characters.
 
 #include "engine/core/Component.h"
+#include "engine/gfx/Image.h"
+#include "engine/ui/Image.h"
 
 #include <filesystem>
 #include <future>
@@ -55,5 +57,9 @@ private:
     std::shared_ptr<Result> m_result;
     std::future<void> m_pending;
 };
+
+// A sprite of the whole decoded image, its texture handed to the engine's renderer (when there
+// is one) and held by the sprite. For small pictures decoded on the main thread (the app's logo).
+Sprite make_sprite(Engine& engine, gfx::Image image, std::string name);
 
 } // namespace engine::ui
