@@ -248,7 +248,8 @@ void MainGUI::report_when_shown() {
     }
     if (!below_the_fold && !update_available) return;  // more thumbnails to come on screen
     m_shown_reported = true;
-    engine::log_line("Browser shown: " + std::to_string(pictures) + " pictures on screen");
+    engine::log_line("Browser shown: " + std::to_string(pictures) + " pictures on screen at frame " +
+                     std::to_string(engine().frame_count()));
 }
 
 void MainGUI::on_back_button() { engine().shell().move_to_background(); }

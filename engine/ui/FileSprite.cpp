@@ -36,6 +36,8 @@ void FileSprite::load(std::filesystem::path path) {
     m_result.reset();
     m_path = std::move(path);
     m_state = State::Requested;
+    // With workers the decode starts now rather than at the next update: one frame sooner.
+    if (engine().service<gfx::ImageWorkers>() && game_object().active_in_hierarchy()) start_decode();
 }
 
 void FileSprite::start_decode() {
