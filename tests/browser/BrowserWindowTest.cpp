@@ -115,6 +115,11 @@ TEST(BrowserWindow, ShowsTheSynchronisedProjectsWithPicturesInEveryLanguage) {
 
         const std::string scene = engine::read_file(dump).value_or("");
         EXPECT_NE(scene.find("\"text\":\"" + std::string(c.heading) + "\""), std::string::npos);
+        std::size_t pictures = 0;
+        for (std::size_t at = scene.find("\"sprite\":\"face0.jpg\""); at != std::string::npos;
+             at = scene.find("\"sprite\":\"face0.jpg\"", at + 1))
+            ++pictures;
+        EXPECT_EQ(pictures, 3u) << "each sample's thumbnail shows its face0";
         for (const char* title : { "Harbour Gallery", "Mountain Chalet", "City Atrium" })
             EXPECT_NE(scene.find(std::string("\"text\":\"") + title + "\""), std::string::npos) << title;
 
