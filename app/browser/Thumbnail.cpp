@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/FileSprite.h"
+#include "engine/ui/Image.h"
 
 namespace app {
 
@@ -15,9 +16,21 @@ void Thumbnail::set_meta_data_manager(IMetaDataManager* meta) {
 }
 
 void Thumbnail::update() {
+    if (m_waiting_for_picture) show_untinted_when_in();
     if (!initialize_thumbnail_image) return;
     initialize_thumbnail_image = false;
     load_thumbnail_image(0);
+}
+
+void Thumbnail::show_untinted_when_in() {
+    const auto* sprite = game_object().get_component<engine::ui::FileSprite>();
+    if (!sprite || sprite->failed()) {
+        m_waiting_for_picture = false;
+        return;
+    }
+    if (!sprite->ready()) return;
+    if (auto* image = game_object().get_component<engine::ui::Image>()) image->set_color(engine::ui::kWhite);
+    m_waiting_for_picture = false;
 }
 
 void Thumbnail::load_thumbnail_image(int index) {
@@ -26,6 +39,7 @@ void Thumbnail::load_thumbnail_image(int index) {
     if (!sprite) sprite = &game_object().add_component<engine::ui::FileSprite>();
     // A plain file path: the data folder may hold spaces, "#" or "%".
     sprite->load(meta_data->get_face_texture_path(views[static_cast<std::size_t>(index)], 0));
+    m_waiting_for_picture = true;
 }
 
 } // namespace app

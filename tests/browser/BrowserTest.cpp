@@ -75,6 +75,7 @@ TEST_F(BrowserTest, SamplesAreListedOnePerFrameWithTheirNamesAndPictures) {
         if (all) break;
         frames(1);
     }
+    frames(1);  // the thumbnails see their pictures in
     const std::vector<app::project_folder> shown = gui().get_current_project_folders();
     ASSERT_EQ(shown.size(), 3u);
     for (std::size_t i = 0; i < content().child_count(); ++i) {
@@ -83,9 +84,30 @@ TEST_F(BrowserTest, SamplesAreListedOnePerFrameWithTheirNamesAndPictures) {
         ASSERT_TRUE(sprite) << shown[i].project_name;
         EXPECT_EQ(sprite->size, glm::vec2(256, 256));
         EXPECT_NE(sprite->texture_id, 0u);
+        EXPECT_EQ(preview->get_component<engine::ui::Image>()->color(), engine::ui::kWhite) << "the face is not tinted";
         EXPECT_EQ(preview->get_component<engine::ui::FileSprite>()->path().filename(), "face0.jpg");
         EXPECT_EQ(preview->get_component<engine::ui::FileSprite>()->path().parent_path().filename(), "VIEW_1");
     }
+}
+
+TEST_F(BrowserTest, AProjectWithoutAValidViewKeepsTheTemplatesLook) {
+    ASSERT_TRUE(engine::gfx::attach_renderer(engine(), gfx_test::renderer_options(true, 2)));
+    add_sample("1", "Complete");
+    store().append_new_meta_data(node("2", "Half downloaded", 1), app::file_type::application_sample);
+    std::filesystem::create_directories(env.data_dir() / "samples" / "project_2" / "VIEW_1");
+    ASSERT_TRUE(engine::write_file_atomic(env.data_dir() / "samples" / "project_2" / "VIEW_1" / "face0.jpg",
+                                          gfx_test::jpeg(8, 8)));  // five faces missing
+    engine::LogCapture log(engine().log());
+    open(10);
+    for (auto* sprite : scene().find_components<engine::ui::FileSprite>()) sprite->wait_for_decode();
+    frames(3);
+    ASSERT_EQ(titles(), (std::vector<std::string> { "Complete", "Half downloaded" }));
+    engine::GameObject* half = content().child(1)->find_child("Preview");
+    EXPECT_FALSE(half->get_component<engine::ui::Image>()->sprite());
+    EXPECT_NE(half->get_component<engine::ui::Image>()->color(), engine::ui::kWhite) << "the template's colour";
+    EXPECT_TRUE(content().child(0)->find_child("Preview")->get_component<engine::ui::Image>()->sprite());
+    EXPECT_TRUE(gui().pictures_shown()) << "nothing to wait for on the half-downloaded project";
+    EXPECT_TRUE(log.contains_prefix("Browser shown: 1 pictures on screen"));
 }
 
 TEST_F(BrowserTest, ARebuildDuringCreationLeavesNoDuplicatesAndNoOtherCategory) {
