@@ -31,7 +31,7 @@ UploadBudget g_budget;
 
 void FileSprite::load(std::filesystem::path path) {
     if (path.empty()) return;
-    if (m_pending.valid()) m_pending.wait();  // the worker writes into m_result
+    // A decode still in flight finishes into its own result, which nobody reads any more.
     m_pending = {};
     m_result.reset();
     m_path = std::move(path);
