@@ -86,13 +86,14 @@ const char* CommandLine::usage() {
     --secrets FILE                     the secrets file (default: resources/secrets.toml)
     --cert FILE --key FILE             use this certificate instead of the self-made one
     --seed-demo                        create the demo data first (idempotent), print its login
-    --make-panorama PATH               the panorama generator used by --seed-demo
+    --make-panorama PATH               the panorama generator used by --seed-demo and for pictures
     --session-idle-minutes N           sessions end after N idle minutes (default 30)
   ombrelux-server admin [--data-dir DIR] COMMAND
     add-user NAME                      password from stdin
     add-project --user NAME --name TEXT --from PATH [--from PATH...] [--view-name TEXT...]
     add-sample --name TEXT --from PATH [--from PATH...] [--view-name TEXT...]
-                                       PATH: a folder of faces, a folder of VIEW_* folders, or a ZIP
+                                       PATH: a folder of faces, a folder of VIEW_* folders, a ZIP,
+                                       or a 2:1 equirectangular JPEG or PNG (one view)
     share --project ID --contact NAME  issue a share code
     list users|projects|shares|outbox
     outbox ID [--html FILE]            show one message; write its HTML page to FILE

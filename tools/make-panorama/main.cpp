@@ -35,9 +35,16 @@ std::optional<long> to_number(const std::string& text) {
     return value;
 }
 
+// A command line that cannot be followed: the message and the usage, status 2.
 int fail(const std::string& message) {
     std::cerr << "make-panorama: " << message << "\n" << usage;
     return 2;
+}
+
+// Work that failed (a file unreadable or unwritable, an image that cannot be cut): status 1.
+int failed(const std::string& message) {
+    std::cerr << "make-panorama: " << message << "\n";
+    return 1;
 }
 
 // A seed from the id when none is given, so that different views look different.
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
         cut.format = format;
         cut.quality = options.quality;
         auto written = tools::write_view_from_equirect(source, out, cut);
-        if (!written) return fail(written.error().message);
+        if (!written) return failed(written.error().message);
         std::cout << "wrote " << out.string() << " (six faces of " << *written << " pixels)\n";
         return 0;
     }
@@ -125,18 +132,18 @@ int main(int argc, char** argv) {
             auto width = number("--width", 4096);
             if (!width || *width < 2 || *width > 32768 || *width % 2 != 0) return fail("--width must be an even number from 2 to 32768");
             auto written = tools::write_equirect(out, id, options, static_cast<int>(*width));
-            if (!written) return fail(written.error().message);
+            if (!written) return failed(written.error().message);
             std::cout << "wrote " << out.string() << "\n";
             return 0;
         }
         if (command == "view") {
             auto written = tools::write_view(out, id, options);
-            if (!written) return fail(written.error().message);
+            if (!written) return failed(written.error().message);
             std::cout << "wrote " << written->string() << "\n";
             return 0;
         }
         auto written = tools::write_archive(out, id, options);
-        if (!written) return fail(written.error().message);
+        if (!written) return failed(written.error().message);
         std::cout << "wrote " << out.string() << "\n";
         return 0;
     }
@@ -148,7 +155,7 @@ int main(int argc, char** argv) {
             const std::string id = std::to_string(*first + i);
             options.seed = seed ? static_cast<std::uint32_t>(*seed + i) : seed_for(id);
             auto written = tools::write_view(out, id, options);
-            if (!written) return fail(written.error().message);
+            if (!written) return failed(written.error().message);
             std::cout << "wrote " << written->string() << " (" << (i + 1) << "/" << *views << ")\n" << std::flush;
         }
         return 0;
