@@ -18,12 +18,23 @@ std::expected<std::pair<std::string, int>, Failure> parse_listen(const std::stri
     return std::pair{host, std::stoi(port)};
 }
 
+// The generator installed beside this program, else the one of the build tree it was built in.
+fs::path default_make_panorama() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = self.parent_path() / "make-panorama";
+        if (fs::exists(beside, ec)) return beside;
+    }
+    return OMBRELUX_MAKE_PANORAMA;
+}
+
 } // namespace
 
 std::expected<CommandLine, Failure> CommandLine::parse(const std::vector<std::string>& arguments) {
     CommandLine line;
     line.data_dir = default_data_dir();
-    line.make_panorama = OMBRELUX_MAKE_PANORAMA;
+    line.make_panorama = default_make_panorama();
     std::size_t i = 0;
     if (!arguments.empty() && arguments[0] == "admin") {
         line.mode = Mode::admin;
