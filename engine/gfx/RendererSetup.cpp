@@ -1,9 +1,9 @@
 #include "engine/gfx/RendererSetup.h"
 
 #include "engine/core/Engine.h"
-#include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/NullRenderer.h"
 #include "engine/gfx/RenderSettings.h"
+#include "engine/gfx/WindowLibrary.h"
 
 #include "engine/platform/Allocator.h"
 
@@ -25,7 +25,7 @@ std::expected<Renderer*, RendererError> attach_renderer(Engine& engine, Renderer
     if (options.headless) {
         renderer = std::make_shared<NullRenderer>(engine);
     } else {
-        auto window = GlRenderer::open(engine, options.title);
+        auto window = open_window_renderer(engine, options.title);
         if (!window) return std::unexpected(RendererError { window.error() });
         renderer = std::move(*window);
     }

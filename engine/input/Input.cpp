@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <deque>
 #include <set>
@@ -19,8 +20,49 @@ struct PointerChange {
     glm::vec2 position;  // bottom-left pixels
 };
 
+// SDL is in the process only once a window is (the window library brings it along): the calls
+// of this file are looked up by name then, so that a run without a window never loads SDL.
+struct SdlCalls {
+    decltype(&SDL_WasInit) was_init;
+    decltype(&SDL_InitSubSystem) init_subsystem;
+    decltype(&SDL_QuitSubSystem) quit_subsystem;
+    decltype(&SDL_GetKeyName) key_name;
+    decltype(&SDL_NumSensors) sensor_count;
+    decltype(&SDL_SensorGetDeviceType) sensor_type;
+    decltype(&SDL_SensorOpen) sensor_open;
+    decltype(&SDL_SensorClose) sensor_close;
+    decltype(&SDL_SensorGetInstanceID) sensor_id;
+};
+
+template <class Function> Function* sdl_call(const char* name) { return reinterpret_cast<Function*>(::dlsym(RTLD_DEFAULT, name)); }
+
+// Null while SDL is not loaded.
+const SdlCalls* sdl() {
+    static const SdlCalls* loaded = nullptr;
+    if (loaded || !::dlsym(RTLD_DEFAULT, "SDL_WasInit")) return loaded;
+    static const SdlCalls calls {
+        sdl_call<decltype(SDL_WasInit)>("SDL_WasInit"),
+        sdl_call<decltype(SDL_InitSubSystem)>("SDL_InitSubSystem"),
+        sdl_call<decltype(SDL_QuitSubSystem)>("SDL_QuitSubSystem"),
+        sdl_call<decltype(SDL_GetKeyName)>("SDL_GetKeyName"),
+        sdl_call<decltype(SDL_NumSensors)>("SDL_NumSensors"),
+        sdl_call<decltype(SDL_SensorGetDeviceType)>("SDL_SensorGetDeviceType"),
+        sdl_call<decltype(SDL_SensorOpen)>("SDL_SensorOpen"),
+        sdl_call<decltype(SDL_SensorClose)>("SDL_SensorClose"),
+        sdl_call<decltype(SDL_SensorGetInstanceID)>("SDL_SensorGetInstanceID"),
+    };
+    loaded = &calls;
+    return loaded;
+}
+
+// A key's name as SDL gives it; SDL events come only with SDL loaded.
+std::string key_name(SDL_Keycode key) {
+    const SdlCalls* calls = sdl();
+    return calls ? calls->key_name(key) : std::string();
+}
+
 struct SensorCloser {
-    void operator()(SDL_Sensor* sensor) const { SDL_SensorClose(sensor); }
+    void operator()(SDL_Sensor* sensor) const { sdl()->sensor_close(sensor); }
 };
 
 } // namespace
@@ -45,7 +87,7 @@ struct Input::Impl {
     explicit Impl(Engine& e) : engine(e) {}
     ~Impl() {
         gyro_sensor.reset();
-        if (sensor_subsystem) SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        if (sensor_subsystem) sdl()->quit_subsystem(SDL_INIT_SENSOR);
     }
     void look_for_gyro();
 
@@ -73,12 +115,12 @@ Input::Input(Engine& engine) : m_impl(std::make_unique<Impl>(engine)) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl.pointer.push_back({ PointerKind::Cancel, impl.last_position });
             break;
         case SDL_KEYDOWN:
-            if (!event.key.repeat) impl.keys_pressed.emplace_back(SDL_GetKeyName(event.key.keysym.sym));
+            if (!event.key.repeat) impl.keys_pressed.push_back(key_name(event.key.keysym.sym));
             break;
-        case SDL_KEYUP: impl.keys_released.emplace_back(SDL_GetKeyName(event.key.keysym.sym)); break;
+        case SDL_KEYUP: impl.keys_released.push_back(key_name(event.key.keysym.sym)); break;
         case SDL_TEXTINPUT: impl.text += event.text.text; break;
         case SDL_SENSORUPDATE: {
-            if (!impl.gyro_sensor || event.sensor.which != SDL_SensorGetInstanceID(impl.gyro_sensor.get())) break;
+            if (!impl.gyro_sensor || event.sensor.which != sdl()->sensor_id(impl.gyro_sensor.get())) break;
             // Angular velocity in radians per second about the device's x, y, z axes.
             const double now = impl.engine.clock().now();
             const double dt = impl.last_sensor_time < 0.0 ? 0.0 : now - impl.last_sensor_time;
@@ -203,13 +245,15 @@ void Input::rebuild_frame() {
 
 void Input::Impl::look_for_gyro() {
     // Only a window run has SDL: once its video is up, start the sensors and look for a gyroscope.
-    if (sensor_looked_for || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (sensor_looked_for) return;
+    const SdlCalls* calls = sdl();
+    if (!calls || !calls->was_init(SDL_INIT_VIDEO)) return;
     sensor_looked_for = true;
-    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    if (calls->init_subsystem(SDL_INIT_SENSOR) != 0) return;
     sensor_subsystem = true;
-    for (int i = 0; i < SDL_NumSensors(); ++i) {
-        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_GYRO) continue;
-        gyro_sensor.reset(SDL_SensorOpen(i));
+    for (int i = 0; i < calls->sensor_count(); ++i) {
+        if (calls->sensor_type(i) != SDL_SENSOR_GYRO) continue;
+        gyro_sensor.reset(calls->sensor_open(i));
         if (gyro_sensor) return;
     }
 }

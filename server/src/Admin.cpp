@@ -1,5 +1,6 @@
 #include "Admin.h"
 
+#include "Crypto.h"
 #include "DemoSeed.h"
 #include "Names.h"
 
@@ -57,6 +58,46 @@ int add_user(AdminContext& context, const std::vector<std::string>& positional) 
     return 0;
 }
 
+// A JPEG or PNG file, by its first bytes: an equirectangular render, one view.
+bool is_picture_file(const fs::path& source) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return false;
+    std::ifstream in(source, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
+    return bytes.starts_with("\xff\xd8\xff") || bytes.starts_with("\x89PNG\r\n\x1a\n");
+}
+
+// A folder of work files in the data folder, removed with everything in it when done.
+struct WorkFolder {
+    fs::path path;
+    int used { 0 };
+    ~WorkFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+// The views of one --from source; a picture is cut into six faces by the panorama generator.
+std::expected<std::vector<ViewFaces>, Failure> read_source(AdminContext& context, const fs::path& source, WorkFolder& work) {
+    if (!is_picture_file(source)) return read_views(source);
+    std::error_code ec;
+    if (!fs::exists(context.make_panorama, ec))
+        return std::unexpected(Failure{"the panorama generator is not built: " + context.make_panorama.string() +
+                                       " (build the make-panorama target or pass --make-panorama PATH)"});
+    if (work.path.empty()) {
+        work.path = context.backend.data_dir() / ("import-" + random_hex(4));
+        fs::create_directories(work.path, ec);
+        if (ec) return std::unexpected(Failure{"cannot create " + work.path.string() + ": " + ec.message()});
+    }
+    const fs::path out = work.path / std::to_string(work.used++);
+    // An absolute path never reads as an option of the generator.
+    auto cut = run_generator(context.make_panorama, {"from-equirect", fs::absolute(source).string(), "--out", out.string()});
+    if (!cut) return std::unexpected(Failure{"cannot cut " + source.string() + " into faces: " + cut.error().message});
+    return read_views(out);
+}
+
 int add_project(AdminContext& context, const Options& options, bool sample) {
     const auto name = one(options, "name");
     const auto sources = all(options, "from");
@@ -71,8 +112,9 @@ int add_project(AdminContext& context, const Options& options, bool sample) {
         owner = (*user)->id;
     }
     std::vector<ViewFaces> views;
+    WorkFolder work;
     for (const std::string& source : sources) {
-        auto read = read_views(source);
+        auto read = read_source(context, source, work);
         if (!read) return fail(context, read.error().message);
         for (ViewFaces& view : *read) views.push_back(std::move(view));
     }

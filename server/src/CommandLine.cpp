@@ -18,12 +18,23 @@ std::expected<std::pair<std::string, int>, Failure> parse_listen(const std::stri
     return std::pair{host, std::stoi(port)};
 }
 
+// The generator installed beside this program, else the one of the build tree it was built in.
+fs::path default_make_panorama() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = self.parent_path() / "make-panorama";
+        if (fs::exists(beside, ec)) return beside;
+    }
+    return OMBRELUX_MAKE_PANORAMA;
+}
+
 } // namespace
 
 std::expected<CommandLine, Failure> CommandLine::parse(const std::vector<std::string>& arguments) {
     CommandLine line;
     line.data_dir = default_data_dir();
-    line.make_panorama = OMBRELUX_MAKE_PANORAMA;
+    line.make_panorama = default_make_panorama();
     std::size_t i = 0;
     if (!arguments.empty() && arguments[0] == "admin") {
         line.mode = Mode::admin;
@@ -89,7 +100,7 @@ const char* CommandLine::usage() {
     --secrets FILE                     the secrets file (default: resources/secrets.toml)
     --cert FILE --key FILE             use this certificate instead of the self-made one
     --seed-demo                        create the demo data first (idempotent), print its login
-    --make-panorama PATH               the panorama generator used by --seed-demo
+    --make-panorama PATH               the panorama generator used by --seed-demo and for pictures
     --session-idle-minutes N           sessions end after N idle minutes (default 30)
     --request-deadline-seconds N       time for a TLS handshake and a whole request (default 10)
     --connections-per-address N        open connections one client address may hold (default 32)
@@ -97,7 +108,8 @@ const char* CommandLine::usage() {
     add-user NAME                      password from stdin
     add-project --user NAME --name TEXT --from PATH [--from PATH...] [--view-name TEXT...]
     add-sample --name TEXT --from PATH [--from PATH...] [--view-name TEXT...]
-                                       PATH: a folder of faces, a folder of VIEW_* folders, or a ZIP
+                                       PATH: a folder of faces, a folder of VIEW_* folders, a ZIP,
+                                       or a 2:1 equirectangular JPEG or PNG (one view)
     share --project ID --contact NAME  issue a share code
     list users|projects|shares|outbox
     outbox ID [--html FILE]            show one message; write its HTML page to FILE

@@ -33,7 +33,8 @@ const std::vector<DemoProject>& demo_projects() {
     return projects;
 }
 
-// Runs the generator without a shell: arguments go through as they are.
+} // namespace
+
 std::expected<void, Failure> run_generator(const fs::path& make_panorama, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     std::string program = make_panorama.string();
@@ -54,6 +55,8 @@ std::expected<void, Failure> run_generator(const fs::path& make_panorama, const 
         return std::unexpected(Failure{program + " failed"});
     return {};
 }
+
+namespace {
 
 std::expected<std::vector<ViewFaces>, Failure> render(const fs::path& make_panorama, const fs::path& work, const DemoProject& project) {
     const fs::path out = work / std::to_string(project.seed);

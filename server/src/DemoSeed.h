@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct DemoLogin {
     std::string user;
@@ -15,3 +16,7 @@ struct DemoLogin {
 };
 
 [[nodiscard]] std::expected<DemoLogin, Failure> seed_demo(Backend& backend, const std::filesystem::path& make_panorama);
+
+// Runs the panorama generator with these arguments, without a shell: they go through as they
+// are. Its output goes to our stderr.
+[[nodiscard]] std::expected<void, Failure> run_generator(const std::filesystem::path& make_panorama, const std::vector<std::string>& arguments);

@@ -52,6 +52,8 @@ TEST(Input, PressAndReleaseInOneFrameStillShowBeganThenEnded) {
 
 TEST(Input, SdlEventsFeedTouchesKeysAndText) {
     InputEnv t;
+    // SDL comes with the window in the app; here the test brings it, and keys get SDL's names.
+    ASSERT_STREQ(SDL_GetKeyName(SDLK_ESCAPE), "Escape");
     SDL_Event e {};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;

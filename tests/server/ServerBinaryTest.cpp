@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -201,6 +202,49 @@ TEST(ServerBinary, DemoSeedRunsTheRealPanoramaGenerator) {
         for (const std::string& face : view->faces) EXPECT_EQ(face.substr(0, 3), "\xff\xd8\xff");  // JPEG
     }
     EXPECT_EQ(archives, 14u);
+}
+
+// An equirectangular render given to add-project or add-sample becomes one view, cut by the
+// generator into faces of its own format; a picture that cannot be cut adds nothing.
+TEST(ServerBinary, AdminAddsEquirectangularPicturesAsViews) {
+    TempFolder temp;
+    const std::string data = (temp.path() / "data").string();
+    const std::string jpeg = (temp.path() / "room.jpg").string(), png = (temp.path() / "room.png").string();
+    for (const std::string& file : {jpeg, png})
+        ASSERT_TRUE(run_program(OMBRELUX_MAKE_PANORAMA, {"equirect", "--out", file, "--id", "4", "--width", "256"}).succeeded());
+    const fs::path folder = temp.path() / "faces";
+    ASSERT_TRUE(run_program(OMBRELUX_MAKE_PANORAMA, {"view", "--out", folder.string(), "--id", "2", "--size", "16"}).succeeded());
+    ASSERT_EQ(run_binary({"admin", "--data-dir", data, "add-user", "ann"}, "pw\n").status, 0);
+    const std::vector<std::string> make = {"admin", "--data-dir", data, "--make-panorama", OMBRELUX_MAKE_PANORAMA};
+    auto admin = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), make.begin(), make.end());
+        return run_binary(arguments);
+    };
+
+    const Finished project = admin({"add-project", "--user", "ann", "--name", "Render", "--from", jpeg, "--from", (folder / "VIEW_2").string(),
+                                    "--view-name", "Hall"});
+    ASSERT_EQ(project.status, 0) << project.out;
+    EXPECT_NE(project.out.find("with 2 views"), std::string::npos) << project.out;
+    const Finished sample = admin({"add-sample", "--name", "Render Sample", "--from", png});
+    ASSERT_EQ(sample.status, 0) << sample.out;
+    EXPECT_NE(admin({"list", "projects"}).out.find("Render\tviews 1:Hall 2:View 2"), std::string::npos);
+
+    std::map<std::string, int> extensions;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp.path() / "data" / "archives")) {
+        auto view = read_view_archive(entry.path());
+        ASSERT_TRUE(view) << view.error().message;
+        ++extensions[view->extension];
+    }
+    EXPECT_EQ(extensions, (std::map<std::string, int>{{".jpg", 2}, {".png", 1}}));
+
+    // A picture that is not 2:1, and a generator that is missing: errors, and nothing is added.
+    fs::copy_file((folder / "VIEW_2" / "face0.jpg"), temp.path() / "square.jpg");
+    EXPECT_NE(admin({"add-sample", "--name", "Square", "--from", (temp.path() / "square.jpg").string()}).status, 0);
+    EXPECT_NE(run_binary({"admin", "--data-dir", data, "--make-panorama", (temp.path() / "none").string(), "add-sample", "--name", "None",
+                          "--from", png}).status, 0);
+    EXPECT_EQ(admin({"list", "projects"}).out.find("Square"), std::string::npos);
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp.path() / "data"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("import-")) << entry.path();
 }
 #endif
 

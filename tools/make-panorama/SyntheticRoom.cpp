@@ -1,7 +1,6 @@
 #include "SyntheticRoom.h"
 
-#include "app/viewer/FaceSlots.h"
-#include "engine/core/Transform.h"
+#include "ViewerFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -89,10 +88,10 @@ bool text_covers(const std::string& text, float cx, float cy, float h, float s, 
 }
 
 SyntheticRoom::SyntheticRoom(std::uint32_t seed, std::string label) : m_label(std::move(label)) {
-    const glm::quat start = engine::euler_to_quat({ 0.0f, 0.0f, app::camera_start_roll });
-    m_up = start * glm::vec3(0, 1, 0);
-    m_forward = start * glm::vec3(0, 0, 1);
-    m_right = start * glm::vec3(1, 0, 0);
+    const ViewerFrame frame = viewer_start_frame();
+    m_up = frame.up;
+    m_forward = frame.forward;
+    m_right = frame.right;
     const float hue = std::fmod(static_cast<float>(seed % 1000u) * 0.6180339f + 0.05f, 1.0f);
     for (int i = 0; i < 4; ++i) m_wall_colours[i] = hsv(hue + 0.25f * static_cast<float>(i), 0.55f, 0.70f);
 }

@@ -2,8 +2,11 @@
 //   make-panorama view    --out DIR --id ID [options]       DIR/VIEW_<ID>/face0..face5.<ext>
 //   make-panorama archive --out FILE.zip --id ID [options]  a ZIP holding VIEW_<ID>/face0..5
 //   make-panorama project --out DIR --views N [--first-id K] [options]   DIR/VIEW_K .. VIEW_K+N-1
+//   make-panorama equirect --out FILE.jpg|png --id ID [--width W] [options]   the room, equirectangular
+//   make-panorama from-equirect IMAGE --out DIR [--size N] [--format F] [--quality Q]   DIR/face0..face5
 // options: --size N (2048) --format jpg|png (jpg) --quality Q (85) --seed N (from the id) --label TEXT
 //          --grain N (0: exact colours; noise like a photograph's, for benchmarks)
+//          --samples N (1: one sample per pixel; N x N averaged smooth the edges)
 
 #include "PanoramaWriter.h"
 
@@ -20,7 +23,10 @@ namespace {
 constexpr const char* usage =
     "usage: make-panorama view --out DIR --id ID [--size N] [--format jpg|png] [--quality Q] [--seed N] [--label TEXT] [--grain N]\n"
     "       make-panorama archive --out FILE.zip --id ID [same options]\n"
-    "       make-panorama project --out DIR --views N [--first-id K] [same options]\n";
+    "       make-panorama project --out DIR --views N [--first-id K] [same options]\n"
+    "       make-panorama equirect --out FILE.jpg|FILE.png --id ID [--width W] [same options]\n"
+    "       make-panorama from-equirect IMAGE --out DIR [--size N] [--format jpg|png] [--quality Q]\n"
+    "           (--size defaults to the image width / 4, rounded to a power of two; --format to the image's)\n";
 
 std::optional<long> to_number(const std::string& text) {
     long value = 0;
@@ -29,9 +35,16 @@ std::optional<long> to_number(const std::string& text) {
     return value;
 }
 
+// A command line that cannot be followed: the message and the usage, status 2.
 int fail(const std::string& message) {
     std::cerr << "make-panorama: " << message << "\n" << usage;
     return 2;
+}
+
+// Work that failed (a file unreadable or unwritable, an image that cannot be cut): status 1.
+int failed(const std::string& message) {
+    std::cerr << "make-panorama: " << message << "\n";
+    return 1;
 }
 
 // A seed from the id when none is given, so that different views look different.
@@ -51,9 +64,17 @@ int main(int argc, char** argv) {
         return args.empty() ? 2 : 0;
     }
     const std::string command = args[0];
-    static const std::vector<std::string> known { "--out", "--id", "--size", "--format", "--quality", "--seed", "--label", "--views", "--first-id", "--grain" };
+    static const std::vector<std::string> known { "--out", "--id", "--size", "--format", "--quality", "--seed", "--label",
+                                                  "--views", "--first-id", "--grain", "--samples", "--width" };
     std::map<std::string, std::string> values;
-    for (std::size_t i = 1; i < args.size(); i += 2) {
+    std::size_t first_option = 1;
+    std::filesystem::path source;
+    if (command == "from-equirect") {
+        if (args.size() < 2 || args[1].starts_with("--")) return fail("from-equirect needs an IMAGE");
+        source = args[1];
+        first_option = 2;
+    }
+    for (std::size_t i = first_option; i < args.size(); i += 2) {
         if (std::find(known.begin(), known.end(), args[i]) == known.end()) return fail("unknown option " + args[i]);
         if (i + 1 >= args.size()) return fail(args[i] + " needs a value");
         values[args[i]] = args[i + 1];
@@ -69,11 +90,17 @@ int main(int argc, char** argv) {
     options.grain = static_cast<int>(*grain);
     if (!size || *size < 1 || *size > 16384) return fail("--size must be a number from 1 to 16384");
     if (!quality || *quality < 1 || *quality > 100) return fail("--quality must be a number from 1 to 100");
+    auto samples = number("--samples", 1);
+    if (!samples || *samples < 1 || *samples > 16) return fail("--samples must be a number from 1 to 16");
     options.size = static_cast<int>(*size);
     options.quality = static_cast<int>(*quality);
+    options.samples = static_cast<int>(*samples);
+    std::optional<tools::FaceFormat> format;
     if (auto it = values.find("--format"); it != values.end()) {
-        if (it->second == "png") options.format = tools::FaceFormat::Png;
-        else if (it->second != "jpg") return fail("--format must be jpg or png");
+        if (it->second == "png") format = tools::FaceFormat::Png;
+        else if (it->second == "jpg") format = tools::FaceFormat::Jpeg;
+        else return fail("--format must be jpg or png");
+        options.format = *format;
     }
     if (auto it = values.find("--label"); it != values.end()) options.label = it->second;
     std::optional<long> seed;
@@ -84,18 +111,39 @@ int main(int argc, char** argv) {
     if (!values.count("--out")) return fail("--out is required");
     const std::filesystem::path out = values["--out"];
 
-    if (command == "view" || command == "archive") {
+    if (command == "from-equirect") {
+        tools::EquirectOptions cut;
+        if (values.count("--size")) cut.size = options.size;
+        cut.format = format;
+        cut.quality = options.quality;
+        auto written = tools::write_view_from_equirect(source, out, cut);
+        if (!written) return failed(written.error().message);
+        std::cout << "wrote " << out.string() << " (six faces of " << *written << " pixels)\n";
+        return 0;
+    }
+
+    if (command == "view" || command == "archive" || command == "equirect") {
         if (!values.count("--id")) return fail("--id is required");
         const std::string id = values["--id"];
         options.seed = seed ? static_cast<std::uint32_t>(*seed) : seed_for(id);
+        if (command == "equirect") {
+            const std::string extension = out.extension().string();
+            if (!format) options.format = extension == ".png" ? tools::FaceFormat::Png : tools::FaceFormat::Jpeg;
+            auto width = number("--width", 4096);
+            if (!width || *width < 2 || *width > 32768 || *width % 2 != 0) return fail("--width must be an even number from 2 to 32768");
+            auto written = tools::write_equirect(out, id, options, static_cast<int>(*width));
+            if (!written) return failed(written.error().message);
+            std::cout << "wrote " << out.string() << "\n";
+            return 0;
+        }
         if (command == "view") {
             auto written = tools::write_view(out, id, options);
-            if (!written) return fail(written.error().message);
+            if (!written) return failed(written.error().message);
             std::cout << "wrote " << written->string() << "\n";
             return 0;
         }
         auto written = tools::write_archive(out, id, options);
-        if (!written) return fail(written.error().message);
+        if (!written) return failed(written.error().message);
         std::cout << "wrote " << out.string() << "\n";
         return 0;
     }
@@ -107,7 +155,7 @@ int main(int argc, char** argv) {
             const std::string id = std::to_string(*first + i);
             options.seed = seed ? static_cast<std::uint32_t>(*seed + i) : seed_for(id);
             auto written = tools::write_view(out, id, options);
-            if (!written) return fail(written.error().message);
+            if (!written) return failed(written.error().message);
             std::cout << "wrote " << written->string() << " (" << (i + 1) << "/" << *views << ")\n" << std::flush;
         }
         return 0;
