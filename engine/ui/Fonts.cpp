@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Files.h"
+#include "engine/ui/Icons.h"
 #include "engine/ui/Utf8.h"
 
 #include <fontconfig/fontconfig.h>
@@ -52,6 +53,43 @@ std::optional<fs::path> fontconfig_cjk() {
     return fs::path(reinterpret_cast<const char*>(file));
 }
 
+// Fontconfig lists the family's woff files too: the atlas reads TrueType only.
+std::optional<fs::path> fontconfig_icons() {
+    std::unique_ptr<FcConfig, ConfigFree> config(FcInitLoadConfigAndFonts());
+    if (!config) return std::nullopt;
+    PatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>("Material Icons:style=Regular")));
+    if (!pattern) return std::nullopt;
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(FcObjectSetBuild(FC_FILE, nullptr),
+                                                                       &FcObjectSetDestroy);
+    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(FcFontList(config.get(), pattern.get(), objects.get()),
+                                                               &FcFontSetDestroy);
+    if (!set) return std::nullopt;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        fs::path path(reinterpret_cast<const char*>(file));
+        if (path.extension() == ".ttf" || path.extension() == ".otf") return path;
+    }
+    return std::nullopt;
+}
+
+bool is_icon(unsigned cp) { return cp >= kIconRangeFirst && cp <= kIconRangeLast; }
+
+// Consecutive code points become one range: pairs of [first, last], ended by 0.
+template <class Keep>
+void build_ranges(const std::set<unsigned>& glyphs, std::vector<unsigned short>& out, Keep keep) {
+    out.clear();
+    for (auto it = glyphs.begin(); it != glyphs.end();) {
+        if (!keep(*it)) { ++it; continue; }
+        const unsigned first = *it;
+        unsigned last = first;
+        for (++it; it != glyphs.end() && *it == last + 1 && keep(*it); ++it) last = *it;
+        out.push_back(static_cast<unsigned short>(first));
+        out.push_back(static_cast<unsigned short>(last));
+    }
+    out.push_back(0);
+}
+
 void add_range(std::set<unsigned>& glyphs, unsigned from, unsigned to) {
     for (unsigned c = from; c <= to; ++c) glyphs.insert(c);
 }
@@ -73,6 +111,25 @@ std::optional<fs::path> Fonts::find_cjk_font() {
     return std::nullopt;
 }
 
+std::optional<fs::path> Fonts::find_icon_font() {
+    if (const char* forced = std::getenv("OMBRELUX_ICON_FONT")) {
+        std::error_code ec;
+        if (*forced && fs::is_regular_file(forced, ec)) return fs::path(forced);
+        return std::nullopt;
+    }
+    if (auto found = fontconfig_icons()) return found;
+    const fs::path known = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+    std::error_code ec;
+    if (fs::is_regular_file(known, ec)) return known;
+    return std::nullopt;
+}
+
+std::string icon_text(Icon icon) {
+    std::string out;
+    utf8::append(out, static_cast<char32_t>(icon));
+    return out;
+}
+
 Fonts::Fonts(Engine& engine) : m_engine(engine) {
     for (const char* name : kLatinFiles) {
         const fs::path path = engine.resource_path(name);
@@ -92,6 +149,15 @@ Fonts::Fonts(Engine& engine) : m_engine(engine) {
         }
     }
     if (m_cjk_data.empty()) log_line("No font for Chinese found (install fonts-wqy-microhei); Chinese texts show as question marks");
+    if (auto icons = find_icon_font()) {
+        if (auto bytes = read_file(*icons)) {
+            m_icon_data = std::move(*bytes);
+            m_icon_path = *icons;
+        }
+    }
+    if (m_icon_data.empty())
+        log_line("No icon font found (install fonts-material-design-icons-iconfont); icons show as question marks");
+    for (Icon icon : kAllIcons) m_glyphs.insert(unsigned(icon));
     add_range(m_glyphs, 0x20, 0x7E);
     add_range(m_glyphs, 0xA0, 0xFF);
     for (unsigned c : { 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2026u, 0x20ACu, 0xFFFDu }) m_glyphs.insert(c);
@@ -136,17 +202,11 @@ bool Fonts::build() {
     if (!ImGui::GetCurrentContext()) return false;
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     atlas->Clear();
-    m_ranges.clear();
-    // Consecutive code points become one range: pairs of [first, last], ended by 0.
-    for (auto it = m_glyphs.begin(); it != m_glyphs.end();) {
-        const unsigned first = *it;
-        unsigned last = first;
-        for (++it; it != m_glyphs.end() && *it == last + 1; ++it) last = *it;
-        m_ranges.push_back(static_cast<unsigned short>(first));
-        m_ranges.push_back(static_cast<unsigned short>(last));
-    }
-    m_ranges.push_back(0);
+    // The icons come from the icon font alone, so a CJK font's private-use glyphs cannot shadow them.
+    build_ranges(m_glyphs, m_ranges, [](unsigned cp) { return !is_icon(cp); });
+    build_ranges(m_glyphs, m_icon_ranges, is_icon);
     const ImWchar* ranges = reinterpret_cast<const ImWchar*>(m_ranges.data());
+    const ImWchar* icon_ranges = reinterpret_cast<const ImWchar*>(m_icon_ranges.data());
     for (int style = 0; style < 3; ++style) {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
@@ -158,6 +218,14 @@ bool Fonts::build() {
         } else {
             std::string& data = m_latin_data[std::size_t(style)];
             m_fonts[style] = atlas->AddFontFromMemoryTTF(data.data(), int(data.size()), kAtlasSize, &config, ranges);
+        }
+        if (!m_icon_data.empty() && m_icon_ranges.size() > 1) {
+            ImFontConfig merge;
+            merge.FontDataOwnedByAtlas = false;
+            merge.MergeMode = true;
+            merge.OversampleH = 1;
+            merge.GlyphOffset.y = kAtlasSize * 0.12f;  // the icons' box sits on the text's baseline
+            atlas->AddFontFromMemoryTTF(m_icon_data.data(), int(m_icon_data.size()), kAtlasSize, &merge, icon_ranges);
         }
         if (!m_cjk_data.empty()) {
             ImFontConfig merge;

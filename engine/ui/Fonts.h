@@ -1,6 +1,7 @@
 #pragma once
 // The UI's fonts in Dear ImGui's atlas: Montserrat Regular, Light and Bold from the resources,
-// each with the glyphs of a CJK system font merged in (found through fontconfig). The atlas
+// each with the glyphs of a CJK system font and of the Material Icons font merged in (both found
+// through fontconfig; the icons' code points are in Icons.h). The atlas
 // holds only the glyphs that texts use (the language resource, texts shown, typed text), and is
 // rebuilt before the next frame when a new one appears. Attached as an engine service.
 
@@ -45,6 +46,8 @@ public:
 
     bool cjk_available() const { return !m_cjk_data.empty(); }
     const std::filesystem::path& cjk_path() const { return m_cjk_path; }
+    bool icons_available() const { return !m_icon_data.empty(); }
+    const std::filesystem::path& icon_path() const { return m_icon_path; }
     // The font for a style; nullptr before the atlas is built.
     ImFont* font(FontStyle style) const;
 
@@ -54,6 +57,8 @@ public:
 
     // A font covering Chinese: OMBRELUX_CJK_FONT when set, else fontconfig, else known paths.
     static std::optional<std::filesystem::path> find_cjk_font();
+    // The Material Icons font: OMBRELUX_ICON_FONT when set, else fontconfig, else Debian's path.
+    static std::optional<std::filesystem::path> find_icon_font();
 
 private:
     void rebuild_if_needed();
@@ -62,8 +67,11 @@ private:
     std::vector<std::string> m_latin_data;  // Regular, Light, Bold file bytes
     std::string m_cjk_data;
     std::filesystem::path m_cjk_path;
+    std::string m_icon_data;
+    std::filesystem::path m_icon_path;
     std::set<unsigned> m_glyphs;
     std::vector<unsigned short> m_ranges;   // kept alive for the atlas
+    std::vector<unsigned short> m_icon_ranges;
     bool m_dirty { true };
     const void* m_built_atlas { nullptr };
     ImFont* m_fonts[3] { nullptr, nullptr, nullptr };

@@ -1,5 +1,6 @@
 #include "engine/core/testing.h"
 #include "engine/ui/Fonts.h"
+#include "engine/ui/Icons.h"
 #include "engine/ui/Text.h"
 
 #include <imgui.h>
@@ -103,6 +104,41 @@ TEST(Fonts, MissingChineseFontIsOneLogLineAndTheLatinFontsStillBuild) {
     EXPECT_TRUE(capture.contains_prefix("No font for Chinese found"));
     ASSERT_TRUE(fonts.build());
     EXPECT_EQ(fonts.font(FontStyle::Regular)->FindGlyphNoFallback(0x786E), nullptr);
+    EXPECT_NE(fonts.font(FontStyle::Regular)->FindGlyphNoFallback('A'), nullptr);
+}
+
+TEST(Fonts, IconsComeFromTheIconFontInEveryStyle) {
+    engine::testing::TestEngine env;
+    ImGuiScope imgui;
+    Fonts fonts(env.engine());
+    ASSERT_TRUE(fonts.icons_available()) << "scripts/install-deps installs fonts-material-design-icons-iconfont";
+    EXPECT_EQ(fonts.icon_path().extension(), ".ttf");
+    ASSERT_TRUE(fonts.build());
+    for (FontStyle style : { FontStyle::Regular, FontStyle::Light, FontStyle::Bold })
+        for (Icon icon : { Icon::Menu, Icon::Next, Icon::Back, Icon::Play, Icon::Pause, Icon::Exit, Icon::Vr }) {
+            SCOPED_TRACE(testing::Message() << to_string(style) << " U+" << std::hex << unsigned(icon));
+            const ImFontGlyph* glyph = fonts.font(style)->FindGlyphNoFallback(ImWchar(icon));
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_TRUE(glyph->Visible);
+            EXPECT_GT(glyph->AdvanceX, Fonts::kAtlasSize * 0.9f) << "icons are square, one em wide";
+        }
+    EXPECT_EQ(icon_text(Icon::Menu), "\xEE\x97\x92");
+    EXPECT_GT(fonts.text_width(icon_text(Icon::Play) + " Play", 20.0f, FontStyle::Regular),
+              fonts.text_width(" Play", 20.0f, FontStyle::Regular) + 15.0f);
+}
+
+TEST(Fonts, MissingIconFontIsOneLogLineAndTextsStillBuild) {
+    ::setenv("OMBRELUX_ICON_FONT", "/nonexistent/icons.ttf", 1);
+    engine::testing::TestEngine env;
+    engine::LogCapture capture(env.engine().log());
+    ImGuiScope imgui;
+    Fonts fonts(env.engine());
+    ::unsetenv("OMBRELUX_ICON_FONT");
+    EXPECT_FALSE(fonts.icons_available());
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_TRUE(capture.contains_prefix("No icon font found"));
+    ASSERT_TRUE(fonts.build());
+    EXPECT_EQ(fonts.font(FontStyle::Regular)->FindGlyphNoFallback(ImWchar(Icon::Menu)), nullptr);
     EXPECT_NE(fonts.font(FontStyle::Regular)->FindGlyphNoFallback('A'), nullptr);
 }
 
