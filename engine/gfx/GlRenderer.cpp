@@ -3,6 +3,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/WorldPanels.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/CubeFaces.h"
 #include "engine/gfx/Material.h"
@@ -127,6 +128,13 @@ uniform sampler2D u_tex;
 out vec4 o_colour;
 void main() { o_colour = vec4(texture(u_tex, v_uv).rgb, 1.0); }
 )";
+// A world panel's picture: Dear ImGui drew it with premultiplied-looking alpha over clear.
+constexpr const char* panel_fs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_tex;
+out vec4 o_colour;
+void main() { o_colour = texture(u_tex, v_uv); }
+)";
 constexpr const char* colour_vs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 uniform mat4 u_matrix;
@@ -208,11 +216,21 @@ struct GlRenderer::Impl {
     std::shared_ptr<bool> context_alive { std::make_shared<bool>(true) };
     bool imgui_backends { false };
     bool fit_to_display { true };
-    GlName textured_program, colour_program;
+    GlName textured_program, colour_program, panel_program;
+    // One picture per world panel of the frame, reused while the sizes stay.
+    struct PanelPicture {
+        GlName fbo, colour;
+        glm::ivec2 size { 0 };
+    };
+    std::vector<PanelPicture> panel_pictures;
+    std::vector<WorldPanel> panels;  // this frame's, drawn into both eyes
+    GlName panel_vao, panel_vbo;
     GlName sky_vao, sky_vbo;
     GlName reticle_vao, reticle_vbo;
     GlName mesh_vao, mesh_vbo, mesh_ibo;
-    const StereoView* mesh_source { nullptr };
+    // The lens mesh the GL buffers hold now, kept to see when a new one is assigned.
+    std::vector<DistortionVertex> mesh_built_from;
+    std::vector<std::uint32_t> mesh_indices_built_from;
     std::size_t mesh_index_count { 0 };
     GlName eye_fbo, eye_colour;
     // Every frame is drawn here, then copied to the window: the screenshot reads this, and
@@ -269,6 +287,9 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     auto colour = make_program(colour_vs, colour_fs);
     if (!textured) return std::unexpected(textured.error());
     if (!colour) return std::unexpected(colour.error());
+    auto panel = make_program(textured_vs, panel_fs);
+    if (!panel) return std::unexpected(panel.error());
+    impl.panel_program = std::move(*panel);
     impl.textured_program = std::move(*textured);
     impl.colour_program = std::move(*colour);
     GLint max_size = 0;
@@ -286,6 +307,11 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     impl.reticle_vbo = make_buffer();
     glBindVertexArray(impl.reticle_vao.get());
     glBindBuffer(GL_ARRAY_BUFFER, impl.reticle_vbo.get());
+    bind_vertex_layout();
+    impl.panel_vao = make_vertex_array();
+    impl.panel_vbo = make_buffer();
+    glBindVertexArray(impl.panel_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.panel_vbo.get());
     bind_vertex_layout();
     glBindVertexArray(0);
 
@@ -326,10 +352,12 @@ void GlRenderer::render_frame() {
     width = std::max(width, 1);
     height = std::max(height, 1);
     prepare_frame_target(width, height);
-    draw_views(width, height);
+    // The GUI pass first: world panels are drawn with its fonts, then the scene, then the GUI.
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     m_imgui.run_gui_frame(m_engine, false);
+    draw_world_panels();
+    draw_views(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, m_impl->frame_fbo.get());
     glViewport(0, 0, width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -353,6 +381,83 @@ void GlRenderer::prepare_frame_target(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, impl.frame_colour.get());
     impl.frame_w = width;
     impl.frame_h = height;
+}
+
+void GlRenderer::draw_world_panels() {
+    Impl& impl = *m_impl;
+    impl.panels.clear();
+    const WorldPanels* source = m_engine.service<WorldPanels>();
+    Scene* scene = m_engine.scenes().active();
+    if (!source || !source->collect || !scene) return;
+    impl.panels = source->collect(*scene);
+    if (impl.panel_pictures.size() < impl.panels.size()) impl.panel_pictures.resize(impl.panels.size());
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    for (std::size_t i = 0; i < impl.panels.size(); ++i) {
+        const WorldPanel& panel = impl.panels[i];
+        Impl::PanelPicture& picture = impl.panel_pictures[i];
+        const glm::ivec2 size = glm::max(glm::ivec2(panel.size_px), glm::ivec2(1));
+        if (picture.size != size || !picture.fbo.get()) {
+            picture.fbo = make_framebuffer();
+            picture.colour = make_texture_name();
+            glBindTexture(GL_TEXTURE_2D, picture.colour.get());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindFramebuffer(GL_FRAMEBUFFER, picture.fbo.get());
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.colour.get(), 0);
+            picture.size = size;
+        }
+        list._ResetForNewFrame();
+        list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+        list.PushClipRect(ImVec2(0, 0), ImVec2(float(size.x), float(size.y)));
+        if (panel.draw) panel.draw(&list);
+        ImDrawList* lists[] = { &list };
+        ImDrawData data;
+        data.Valid = true;
+        data.CmdLists = lists;
+        data.CmdListsCount = 1;
+        data.TotalVtxCount = list.VtxBuffer.Size;
+        data.TotalIdxCount = list.IdxBuffer.Size;
+        data.DisplayPos = ImVec2(0, 0);
+        data.DisplaySize = ImVec2(float(size.x), float(size.y));
+        data.FramebufferScale = ImVec2(1, 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, picture.fbo.get());
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::draw_panels_in_eye(const glm::mat4& proj_view) {
+    Impl& impl = *m_impl;
+    if (impl.panels.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(impl.panel_program.get());
+    glUniform1i(glGetUniformLocation(impl.panel_program.get(), "u_tex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(impl.panel_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.panel_vbo.get());
+    for (std::size_t i = 0; i < impl.panels.size(); ++i) {
+        const WorldPanel& panel = impl.panels[i];
+        const glm::vec2 h = panel.size_m * 0.5f;
+        // The picture's first row is its top edge (Dear ImGui draws y down): v = 1 at the top
+        // after the render-to-texture flip.
+        const Vertex a { { -h.x, -h.y, 0 }, { 0, 0 } }, b { { h.x, -h.y, 0 }, { 1, 0 } }, c { { h.x, h.y, 0 }, { 1, 1 } },
+            d { { -h.x, h.y, 0 }, { 0, 1 } };
+        const Vertex quad[] = { a, b, c, a, c, d };
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+        const glm::mat4 m = proj_view * panel.model;
+        glUniformMatrix4fv(glGetUniformLocation(impl.panel_program.get(), "u_matrix"), 1, GL_FALSE, &m[0][0]);
+        glBindTexture(GL_TEXTURE_2D, impl.panel_pictures[i].colour.get());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
 }
 
 void GlRenderer::draw_views(int width, int height) {
@@ -397,6 +502,7 @@ void GlRenderer::draw_eye(const Camera& camera, const Material* sky, int x, int 
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), 6);
         }
     }
+    draw_panels_in_eye(proj * view);
     Scene* scene = m_engine.scenes().active();
     if (!scene) return;
     std::vector<Vertex> ring;
@@ -446,7 +552,7 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         impl.eye_w = eye_w;
         impl.eye_h = height;
     }
-    if (corrected && impl.mesh_source != &view) {
+    if (corrected && (impl.mesh_built_from != view.mesh || impl.mesh_indices_built_from != view.indices)) {
         impl.mesh_vao = make_vertex_array();
         impl.mesh_vbo = make_buffer();
         impl.mesh_ibo = make_buffer();
@@ -460,7 +566,8 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
                      view.indices.data(), GL_STATIC_DRAW);
         bind_vertex_layout();
         glBindVertexArray(0);
-        impl.mesh_source = &view;
+        impl.mesh_built_from = view.mesh;
+        impl.mesh_indices_built_from = view.indices;
         impl.mesh_index_count = view.indices.size();
     }
     const float eye_fov = 2.0f * view.fov_per_side;

@@ -105,7 +105,7 @@ TEST(ViewerWindow, OpensAGeneratedProjectAndStepsWithTheRightKey) {
 
     const tools::SyntheticRoom room(static_cast<std::uint32_t>(7 + second_id - 1), "VIEW " + std::to_string(second_id));
     const glm::quat camera = engine::euler_to_quat({ 0.0f, 0.0f, app::camera_start_roll });
-    auto report = viewer_test::compare_with_room(*image, camera, 60.0f, room);
+    auto report = viewer_test::compare_with_room(*image, camera, 60.0f, room, 6, 10, 24, 100);
     EXPECT_GT(report.checked, 5000);
     EXPECT_EQ(report.mismatched, 0) << report.first_mismatch;
     EXPECT_GT(report.surfaces[tools::RoomSurface::Front], 5000);
