@@ -90,20 +90,25 @@ void CameraTouchControl::touch_controls() {
     apply_drag(touch.delta_position);
 }
 
+// The panoramas stand upright for the camera's start rotation: their vertical is that
+// camera's up, which is where the turning axis and the poles are. A drag moves the picture with
+// the finger: sideways turns the container about that vertical, up and down tilts the camera
+// about its own horizontal axis, tried first on the scratch transform and refused when the
+// camera would pass straight up or down (its up would leave the panorama's upper half).
 void CameraTouchControl::apply_drag(glm::vec2 delta) {
+    const glm::vec3 vertical = engine::euler_to_quat({ 0.0f, 0.0f, camera_start_roll }) * world_up;
     if (engine::GameObject* parent = container.get())
-        parent->transform().rotate(world_up, delta.y * degrees_per_pixel, engine::Space::World);
-    const float tilt = delta.x * degrees_per_pixel;
+        parent->transform().rotate(vertical, -delta.x * degrees_per_pixel, engine::Space::World);
+    const float tilt = delta.y * degrees_per_pixel;
     engine::GameObject* scratch = dummyTransform.get();
     if (!scratch || tilt == 0.0f) return;
     engine::Transform& trial = scratch->transform();
     trial.set_rotation(transform().rotation());
     trial.set_position(transform().position());
     trial.set_local_scale(transform().local_scale());
-    trial.rotate(world_up, tilt, engine::Space::Self);
-    // Past straight up or down the Euler reading flips (roll 90 instead of 270): refused.
-    if (std::abs(trial.euler_angles().z - 270.0f) > upright_tolerance) return;
-    transform().rotate(world_up, tilt, engine::Space::Self);
+    trial.rotate({ 1.0f, 0.0f, 0.0f }, tilt, engine::Space::Self);
+    if (glm::dot(trial.up(), vertical) <= upright_margin) return;
+    transform().rotate({ 1.0f, 0.0f, 0.0f }, tilt, engine::Space::Self);
 }
 
 bool CameraTouchControl::touch_on_ui() const {

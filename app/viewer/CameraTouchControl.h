@@ -1,7 +1,7 @@
 #pragma once
 // Looking around outside VR mode: dragging a finger (or the mouse) turns the camera's container
-// about the world's vertical and tilts the camera about its own Y, a tilt past straight up or
-// down being refused; or head tracking, the camera following the VR layer's centre-eye pose.
+// about the panoramas' vertical and tilts the camera about its own horizontal axis, a tilt past
+// straight up or down being refused; or head tracking, the camera following the VR layer's centre-eye pose.
 // A toggle switches between the two and "Panoramic_Controls" remembers the choice. Idle in VR
 // mode, where the VR layer drives the camera. One per viewer screen, on the camera.
 
@@ -19,8 +19,9 @@ class CameraTouchControl : public engine::Component {
 public:
     // Degrees per screen pixel of drag, for turning and for tilting.
     static constexpr float degrees_per_pixel = 0.5f;
-    // How far the scratch roll may stray from 270 and still count as upright (Euler rounding).
-    static constexpr float upright_tolerance = 0.05f;
+    // The camera's up must keep this much of the panorama's vertical: a tilt that would carry
+    // the view past straight up or down (up across the horizon) is refused.
+    static constexpr float upright_margin = 1e-4f;
 
     // Bound to the toggle button: touch control when head tracking is on, else head tracking.
     void onClick();
