@@ -9,6 +9,9 @@
 #include "engine/gfx/Camera.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiServices.h"
 #include "engine/vr/GazePointer.h"
 #include "engine/vr/VrLayer.h"
 
@@ -21,11 +24,12 @@ class ControlsTest : public ViewerTest {
 protected:
     void SetUp() override {
         ViewerTest::SetUp();
-        env.engine().set_service(input);
+        engine::ui::attach_input_and_ui(env.engine());
+        input = env.engine().service<engine::Input>();
     }
     engine::GameObject* find(const char* name) { return env.engine().scenes().active()->find_any(name); }
     app::CameraTouchControl* controls() { return find("Main Camera")->get_component<app::CameraTouchControl>(); }
-    std::shared_ptr<engine::Input> input = std::make_shared<engine::Input>(env.engine());
+    engine::Input* input { nullptr };
 };
 
 glm::vec3 panorama_up() { return engine::euler_to_quat({ 0, 0, app::camera_start_roll }) * glm::vec3(0, 1, 0); }
@@ -65,18 +69,22 @@ TEST_F(ControlsTest, HeadTrackingWithoutAGyroscopeShowsTheDialogAndKeepsTouch) {
 
 struct ViewsCase {
     int views;
+    bool vr;  // the floor menu is set up in VR mode only
     bool interactable;
 };
 
 TEST_F(ControlsTest, OneViewDisablesNextBackAndSlideShowInBothMenus) {
-    for (const ViewsCase c : { ViewsCase { 1, false }, ViewsCase { 2, true } }) {
-        SCOPED_TRACE(c.views);
+    for (const ViewsCase c : { ViewsCase { 1, false, false }, ViewsCase { 2, false, true }, ViewsCase { 1, true, false },
+                               ViewsCase { 2, true, true } }) {
+        SCOPED_TRACE(std::to_string(c.views) + (c.vr ? " views, VR" : " views"));
         reset_viewer_state();
+        makeSkyBox::vr_mode = c.vr;
         std::filesystem::remove_all(project_dir());
         for (int v = 1; v <= c.views; ++v) write_view(v);
         open_viewer();
-        for (const char* path : { "Canvas/HamburgerMenu/Next", "Canvas/HamburgerMenu/Back", "Canvas/HamburgerMenu/SlideShow",
-                                  "Player/Floor_Canvas/Next", "Player/Floor_Canvas/SlideShow" }) {
+        const std::vector<const char*> flat { "Canvas/HamburgerMenu/Next", "Canvas/HamburgerMenu/Back", "Canvas/HamburgerMenu/SlideShow" };
+        const std::vector<const char*> vr { "Player/Floor_Canvas/Next", "Player/Floor_Canvas/Back", "Player/Floor_Canvas/SlideShow" };
+        for (const char* path : c.vr ? vr : flat) {
             engine::GameObject* o = find(path);
             ASSERT_NE(o, nullptr) << path;
             EXPECT_EQ(o->get_component<engine::ui::Button>()->interactable(), c.interactable) << path;
@@ -88,12 +96,13 @@ TEST_F(ControlsTest, TheSideMenuClosesOnATouchOutsideButNotOnTheTouchThatOpenedI
     for (int v = 1; v <= 2; ++v) write_view(v);
     open_viewer();
     env.frames(1);
-    input->inject_pointer_down({ 30, 40 });  // the menu icon
-    env.frames(2);
     engine::GameObject* panel = find("HamburgerMenu");
-    EXPECT_TRUE(panel->active_self());
+    EXPECT_FALSE(panel->active_self());
+    // The icon opens the panel when the touch ends on it: that touch does not close it.
+    input->inject_pointer_down({ 30, 40 });
+    env.frames(1);
     input->inject_pointer_up({ 30, 40 });
-    env.frames(2);
+    env.frames(3);
     EXPECT_TRUE(panel->active_self());
     input->inject_pointer_down({ 100, 120 });  // on the panel
     env.frames(1);
@@ -129,14 +138,23 @@ TEST_F(ControlsTest, GazeOnAFloorButtonAndATapPressItGazeOffItDoesNot) {
     auto& layer = engine::vr::VrLayer::of(env.engine());
     engine::GameObject* next = find("Player/Floor_Canvas/Next");
     engine::GameObject* camera = find("Main Camera");
-    // Look at the Next button's centre: turn the head until the gaze ray meets it.
-    const glm::vec3 target = next->transform().position();
-    (void)target;
+    // Where the Next button's centre is in the scene, and the head pose that looks at it.
+    engine::GameObject* canvas_object = find("Floor_Canvas");
+    const auto* canvas = canvas_object->get_component<engine::ui::Canvas>();
+    const engine::ui::Rect rect = *engine::ui::screen_rect_of(*next);
+    const glm::vec2 size_m = canvas->world_size_px() * canvas->metres_per_pixel();
+    const glm::vec2 local = (rect.center() / canvas->world_size_px() - 0.5f) * size_m;
+    const glm::vec3 target = glm::vec3(canvas_object->transform().local_to_world() * glm::vec4(local, 0.0f, 1.0f));
+    const glm::quat frame = find("Player")->transform().rotation();
+    const glm::vec3 d = glm::normalize(glm::inverse(frame) * (target - camera->transform().position()));
+    const float at_pitch = glm::degrees(-std::asin(d.y));
+    const float at_yaw = glm::degrees(std::atan2(d.x, d.z));
     struct Look { float pitch, yaw; bool hits; };
-    for (const Look look : { Look { 0.0f, 0.0f, false }, Look { 34.0f, -18.0f, true } }) {
+    for (const Look look : { Look { 0.0f, 0.0f, false }, Look { at_pitch, at_yaw, true } }) {
         SCOPED_TRACE(look.pitch);
         layer.set_scripted_pose(engine::euler_to_quat({ look.pitch, look.yaw, 0.0f }));
         env.frames(2);
+        EXPECT_EQ(next->get_component<engine::ui::Button>()->highlighted(), look.hits);
         const std::int32_t before = makeSkyBox::view_index;
         input->inject_pointer_down({ 10, 10 });
         env.frames(1);
