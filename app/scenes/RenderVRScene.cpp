@@ -233,9 +233,9 @@ void build_render_vr_scene(engine::Scene& scene) {
     Button& f_hide = floor_button(panel, "HideMenu", Icon::Close, 170.0f, 70.0f, 160.0f);
     Button& f_exit = floor_button(panel, "Exit", Icon::Exit, 340.0f, 70.0f, 160.0f);
     Button& f_vr = floor_button(panel, "ToggleVr", Icon::Vr, -85.0f, -105.0f, 160.0f);
-    label_of(&f_vr)->set_text(icon_text(Icon::Panorama));
+    label_of(&f_vr)->set_text("VR");
     Button& f_lens = floor_button(panel, "ToggleDistortion", Icon::Lens, 85.0f, -105.0f, 160.0f);
-    label_of(&f_lens)->set_text(icon_text(Icon::Visibility));
+    label_of(&f_lens)->set_text("");
     floor.next_button.reset(&f_next);
     floor.back_button.reset(&f_back);
     floor.slide_show_button.reset(&f_slide);
