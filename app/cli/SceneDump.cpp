@@ -80,8 +80,7 @@ void object_json(const engine::GameObject& o, float screen_h, std::string& out) 
         out += ",\"image\":{\"color\":" + quote(i->color().to_hex()) + ",\"sprite\":" +
                (i->sprite() ? quote(i->sprite()->name) : std::string("null")) + ",\"type\":" + quote(to_string(i->type())) +
                ",\"raycast_target\":" + boolean(i->raycast_target()) + "}";
-    if (const Button* b = o.get_component<Button>())
-        out += ",\"button\":{\"interactable\":" + boolean(b->interactable()) + ",\"highlighted\":" + boolean(b->highlighted()) + "}";
+    if (const Button* b = o.get_component<Button>()) out += ",\"button\":{\"interactable\":" + boolean(b->interactable()) + "}";
     if (const Outline* l = o.get_component<Outline>())
         out += ",\"outline\":{\"color\":" + quote(l->effect_color().to_hex()) + ",\"distance\":" + vec(l->effect_distance()) +
                ",\"enabled\":" + boolean(l->enabled()) + "}";

@@ -341,9 +341,18 @@ void GlRenderer::pump_events() {
         ImGui_ImplSDL2_ProcessEvent(&event);
         m_engine.dispatch_event(event);
         if (event.type == SDL_QUIT) m_engine.quit();
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) toggle_fullscreen();
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             m_engine.screen().set_size(event.window.data1, event.window.data2);
     }
+}
+
+// F11: the window fills the display (at the desktop's resolution), or returns to its size.
+void GlRenderer::toggle_fullscreen() {
+    SDL_Window* window = m_impl->window.get();
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log_line(std::string("Fullscreen not available: ") + SDL_GetError());
 }
 
 void GlRenderer::render_frame() {
