@@ -1,7 +1,7 @@
 // The frame time of the stereo view (both eyes draw the skybox and the floor menu, then one
 // lens-correction pass per eye) against the flat view of the same project at the same window
 // size, GL renderer on SDL's offscreen driver, measured side by side in one run.
-//   vr_frame_bench [--size 2048] [--frames 120] [--width 1280] [--height 720]
+//   vr_frame_bench [--size 2048] [--frames 120] [--width 1280] [--height 720] [--no-menu]
 
 #include "PanoramaWriter.h"
 #include "app/viewer/makeSkyBox.h"
@@ -37,10 +37,13 @@ struct Args {
     int frames { 120 };
     int width { 1280 };
     int height { 720 };
+    bool menu { true };  // --no-menu: the stereo view alone, to see what the panel costs
 };
 
 Args parse(int argc, char** argv) {
     Args a;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-menu") a.menu = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         if (k == "--size") a.size = std::atoi(argv[i + 1]);
@@ -91,6 +94,7 @@ double frame_ms(const fs::path& data, const Args& args, bool vr) {
             std::cerr << "vr_frame_bench: the stereo view with the floor menu did not come up\n";
             std::exit(1);
         }
+        if (!args.menu) panel->set_active(false);
     }
     for (int i = 0; i < 5; ++i) engine.run_frame();
     std::vector<double> times;

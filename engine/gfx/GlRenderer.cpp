@@ -201,6 +201,23 @@ void bind_vertex_layout() {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
 }
 
+// FNV-1a over a draw list's vertices, indices and commands: equal lists draw equal pictures.
+std::uint64_t draw_list_digest(const ImDrawList& list) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+        mix(&cmd.TextureId, sizeof cmd.TextureId);
+        mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+    }
+    return h == 0 ? 1 : h;
+}
+
 glm::mat4 rotation_only(glm::mat4 view) {
     view[3] = glm::vec4(0, 0, 0, 1);
     return view;
@@ -221,6 +238,7 @@ struct GlRenderer::Impl {
     struct PanelPicture {
         GlName fbo, colour;
         glm::ivec2 size { 0 };
+        std::uint64_t drawn { 0 };  // digest of the draw list it holds
     };
     std::vector<PanelPicture> panel_pictures;
     std::vector<WorldPanel> panels;  // this frame's, drawn into both eyes
@@ -417,11 +435,16 @@ void GlRenderer::draw_world_panels() {
             glBindFramebuffer(GL_FRAMEBUFFER, picture.fbo.get());
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.colour.get(), 0);
             picture.size = size;
+            picture.drawn = 0;
         }
         list._ResetForNewFrame();
         list.PushTextureID(ImGui::GetIO().Fonts->TexID);
         list.PushClipRect(ImVec2(0, 0), ImVec2(float(size.x), float(size.y)));
         if (panel.draw) panel.draw(&list);
+        // A panel that draws what it drew last frame keeps its picture.
+        const std::uint64_t digest = draw_list_digest(list);
+        if (digest == picture.drawn) continue;
+        picture.drawn = digest;
         ImDrawList* lists[] = { &list };
         ImDrawData data;
         data.Valid = true;
@@ -542,6 +565,8 @@ void GlRenderer::draw_eye(const Camera& camera, const Material* sky, int x, int 
     glBindVertexArray(0);
 }
 
+// Both eyes' pictures go side by side into one picture, then one pass draws them through their
+// lens meshes into the window: one change of target per frame instead of one per eye.
 void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int width, int height) {
     const StereoView& view = *stereo();
     const int eye_w = std::max(1, width / 2);
@@ -551,7 +576,7 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         impl.eye_fbo = make_framebuffer();
         impl.eye_colour = make_texture_name();
         glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, eye_w, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2 * eye_w, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -566,42 +591,50 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         impl.mesh_vbo = make_buffer();
         impl.mesh_ibo = make_buffer();
         glBindVertexArray(impl.mesh_vao.get());
+        // The one mesh twice: the left eye on the window's left half sampling the picture's left
+        // half, the right eye likewise on the right.
         std::vector<Vertex> vertices;
-        for (const DistortionVertex& v : view.mesh) vertices.push_back({ { v.screen, 0.0f }, v.uv });
+        std::vector<std::uint32_t> indices;
+        for (int eye = 0; eye < 2; ++eye) {
+            const float shift = eye == 0 ? -0.5f : 0.5f;
+            const auto base = static_cast<std::uint32_t>(vertices.size());
+            for (const DistortionVertex& v : view.mesh)
+                vertices.push_back({ { v.screen.x * 0.5f + shift, v.screen.y, 0.0f }, { v.uv.x * 0.5f + 0.5f * float(eye), v.uv.y } });
+            for (std::uint32_t i : view.indices) indices.push_back(base + i);
+        }
         glBindBuffer(GL_ARRAY_BUFFER, impl.mesh_vbo.get());
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl.mesh_ibo.get());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(view.indices.size() * sizeof(std::uint32_t)),
-                     view.indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
         bind_vertex_layout();
         glBindVertexArray(0);
         impl.mesh_built_from = view.mesh;
         impl.mesh_indices_built_from = view.indices;
-        impl.mesh_index_count = view.indices.size();
+        impl.mesh_index_count = indices.size();
     }
     const float eye_fov = 2.0f * view.fov_per_side;
     const float picture_fov = glm::degrees(2.0f * std::atan(std::tan(glm::radians(view.fov_per_side)) * view.picture_scale));
-    for (int eye = 0; eye < 2; ++eye) {
-        const glm::vec3 offset((eye == 0 ? -0.5f : 0.5f) * view.eye_separation, 0.0f, 0.0f);
-        if (!corrected) {
-            draw_eye(camera, sky, eye * eye_w, 0, eye_w, height, eye_fov, offset);
-            continue;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, impl.eye_fbo.get());
-        glViewport(0, 0, eye_w, height);
-        glClear(GL_COLOR_BUFFER_BIT);
-        draw_eye(camera, sky, 0, 0, eye_w, height, picture_fov, offset);
-        glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
-        glViewport(eye * eye_w, 0, eye_w, height);
-        glUseProgram(impl.textured_program.get());
-        const glm::mat4 identity(1.0f);
-        glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &identity[0][0]);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
-        glBindVertexArray(impl.mesh_vao.get());
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(impl.mesh_index_count), GL_UNSIGNED_INT, nullptr);
-        glBindVertexArray(0);
+    auto offset = [&](int eye) { return glm::vec3((eye == 0 ? -0.5f : 0.5f) * view.eye_separation, 0.0f, 0.0f); };
+    if (!corrected) {
+        for (int eye = 0; eye < 2; ++eye) draw_eye(camera, sky, eye * eye_w, 0, eye_w, height, eye_fov, offset(eye));
+        glViewport(0, 0, width, height);
+        return;
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, impl.eye_fbo.get());
+    glViewport(0, 0, 2 * eye_w, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int eye = 0; eye < 2; ++eye) draw_eye(camera, sky, eye * eye_w, 0, eye_w, height, picture_fov, offset(eye));
+    glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
+    glViewport(0, 0, 2 * eye_w, height);
+    glUseProgram(impl.textured_program.get());
+    const glm::mat4 identity(1.0f);
+    glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &identity[0][0]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
+    glBindVertexArray(impl.mesh_vao.get());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(impl.mesh_index_count), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
     glViewport(0, 0, width, height);
 }
 
