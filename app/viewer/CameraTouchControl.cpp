@@ -75,10 +75,12 @@ void CameraTouchControl::turn_on_head_tracking() {
     store_controls("Head_Tracking");
 }
 
+// The pose is read in the panoramas' upright frame (the start rotation), as in the headset
+// view, so that a phone held level shows the panorama upright; the container's turn stays.
 void CameraTouchControl::head_tracking_control() {
     const engine::vr::VrLayer& layer = engine::vr::VrLayer::of(engine());
     transform().set_local_position(layer.centre_eye_position());
-    transform().set_local_rotation(layer.centre_eye_rotation());
+    transform().set_local_rotation(engine::euler_to_quat({ 0.0f, 0.0f, camera_start_roll }) * layer.centre_eye_rotation());
 }
 
 void CameraTouchControl::touch_controls() {

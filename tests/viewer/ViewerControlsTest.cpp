@@ -65,6 +65,13 @@ TEST_F(ControlsTest, HeadTrackingWithoutAGyroscopeShowsTheDialogAndKeepsTouch) {
     controls()->onClick();
     EXPECT_TRUE(controls()->is_head_tracking());
     EXPECT_EQ(env.engine().prefs().get_string("Panoramic_Controls"), "Head_Tracking");
+    // A level phone shows the panorama upright; looking 30 degrees down tilts the view that much.
+    engine::GameObject* camera = find("Main Camera");
+    env.frames(1);
+    EXPECT_NEAR(glm::dot(camera->transform().up(), panorama_up()), 1.0f, 1e-4f);
+    input->inject_gyro(30, 0, 0);
+    env.frames(1);
+    EXPECT_NEAR(glm::degrees(std::asin(-glm::dot(camera->transform().forward(), panorama_up()))), 30.0f, 0.01f);
 }
 
 struct ViewsCase {
