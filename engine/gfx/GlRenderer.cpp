@@ -99,19 +99,54 @@ GlName make_framebuffer() {
     return { n, [](GLuint x) { glDeleteFramebuffers(1, &x); } };
 }
 
-// A texture's GL copy; deletes its name only while the context still exists.
+// GL names of face-sized textures whose owner went, kept with their storage to be filled again:
+// the driver then never frees and allocates those blocks at every step, which left holes that
+// its heap grew around. At most one view's faces are kept.
+struct GlTexturePool {
+    static constexpr std::size_t max_idle = 6;
+    static constexpr int min_side = 512;  // smaller textures are not worth keeping
+    struct Idle {
+        glm::ivec2 size;
+        GlName name;
+    };
+    std::vector<Idle> idle;
+
+    GlName take(glm::ivec2 size) {
+        for (auto it = idle.begin(); it != idle.end(); ++it)
+            if (it->size == size) {
+                GlName name = std::move(it->name);
+                idle.erase(it);
+                return name;
+            }
+        return {};
+    }
+    void give(glm::ivec2 size, GlName name) {
+        if (size.x < min_side || size.y < min_side || idle.size() >= max_idle) return;  // name deleted here
+        idle.push_back({ size, std::move(name) });
+    }
+};
+
+// A texture's GL copy; deletes its name (or hands it to the pool) only while the context exists.
 class GlTexture final : public CountedGpuTexture {
 public:
-    GlTexture(std::shared_ptr<int> counter, std::shared_ptr<bool> context_alive)
-        : CountedGpuTexture(std::move(counter)), m_alive(std::move(context_alive)), m_name(make_texture_name()) {}
+    GlTexture(std::shared_ptr<int> counter, std::shared_ptr<bool> context_alive, std::shared_ptr<GlTexturePool> pool,
+              GlName name, glm::ivec2 size)
+        : CountedGpuTexture(std::move(counter)), m_alive(std::move(context_alive)), m_pool(std::move(pool)),
+          m_name(std::move(name)), m_size(size) {}
     ~GlTexture() override {
-        if (!*m_alive) m_name.forget();  // the context is gone, and its names with it
+        if (!*m_alive) {
+            m_name.forget();  // the context is gone, and its names with it
+            return;
+        }
+        if (m_pool) m_pool->give(m_size, std::move(m_name));
     }
     GLuint name() const { return m_name.get(); }
 
 private:
     std::shared_ptr<bool> m_alive;
+    std::shared_ptr<GlTexturePool> m_pool;
     GlName m_name;
+    glm::ivec2 m_size;
 };
 
 // ---- Shaders ----------------------------------------------------------------------------
@@ -231,6 +266,7 @@ struct GlRenderer::Impl {
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<void, ContextDeleter> context;
     std::shared_ptr<bool> context_alive { std::make_shared<bool>(true) };
+    std::shared_ptr<GlTexturePool> texture_pool { std::make_shared<GlTexturePool>() };
     bool imgui_backends { false };
     bool fit_to_display { true };
     GlName textured_program, colour_program, panel_program;
@@ -268,6 +304,7 @@ GlRenderer::~GlRenderer() {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
     }
+    m_impl->texture_pool->idle.clear();  // their names go while the context still exists
     *m_impl->context_alive = false;
 }
 
@@ -641,11 +678,17 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
 // ---- Textures, fonts, screenshots -----------------------------------------------------------
 void GlRenderer::upload(Texture& texture) {
     if (!texture.pixels()) return;  // already uploaded and released: nothing new to send
-    auto gl = std::make_unique<GlTexture>(live_counter(), m_impl->context_alive);
+    const glm::ivec2 size(texture.width(), texture.height());
+    GlName name = m_impl->texture_pool->take(size);
+    const bool reused = name.get() != 0;
+    if (!reused) name = make_texture_name();
+    auto gl = std::make_unique<GlTexture>(live_counter(), m_impl->context_alive, m_impl->texture_pool, std::move(name), size);
     glBindTexture(GL_TEXTURE_2D, gl->name());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texture.pixels());
+    if (reused)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels());
     const GLint wrap = texture.wrap_mode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     const GLint filter = texture.filter_mode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
