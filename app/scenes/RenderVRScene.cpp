@@ -137,8 +137,15 @@ ScreenMenu build_screen_menu(engine::Scene& scene) {
 // A button of the floor menu: an icon over its label ("Text").
 Button& floor_button(engine::GameObject& panel, const std::string& name, Icon glyph, float x, float y, float w) {
     engine::GameObject& object = ui_build::rect(panel, name, ui_build::centered(x, y, w, 150.0f));
-    object.add_component<Image>(Color::hex(0x2E3E52FF));
+    // The gaze's highlight lights the button up from its resting shade.
+    object.add_component<Image>(Color::hex(0x4A6688FF));
     auto& button = object.add_component<Button>();
+    ColorBlock colors;
+    colors.normal = { 0.62f, 0.62f, 0.62f, 1.0f };
+    colors.highlighted = kWhite;
+    colors.pressed = { 0.8f, 0.8f, 0.8f, 1.0f };
+    colors.disabled = { 0.45f, 0.45f, 0.45f, 0.6f };
+    button.set_colors(colors);
     RectLayout label_layout = ui_build::stretched();
     label_layout.anchored_position = { 0.0f, -40.0f };
     label_layout.size_delta = { -12.0f, -80.0f };
