@@ -187,22 +187,30 @@ TEST(FloorMenuYaw, SnapsToTheQuarterTheUserFaces) {
     EXPECT_FALSE(app::floor_menu_holds(340.5f));
 }
 
-TEST_F(ControlsTest, TheFloorMenuTurnsAtMostOnceASecond) {
+TEST_F(ControlsTest, TheFloorMenuTurnsAtMostOnceASecondAndHoldsWhileTheUserLooksDown) {
     write_view(1);
     makeSkyBox::vr_mode = true;
     open_viewer();
     auto& layer = engine::vr::VrLayer::of(env.engine());
     engine::GameObject* panel = find("Floor_Canvas");
-    layer.set_scripted_pose(engine::euler_to_quat({ 0.0f, 100.0f, 0.0f }));
-    env.frames(3, 0.1);  // the task waiting from the first frame lets one turn through first
+    const auto panel_yaw = [&] { return panel->transform().local_euler_angles().y; };
+    const auto look = [&](float pitch, float yaw) { layer.set_scripted_pose(engine::euler_to_quat({ pitch, yaw, 0.0f })); };
+    look(0.0f, 100.0f);
+    int frames = 0;
+    while (std::abs(panel_yaw() - 90.0f) > 0.01f && frames++ < 30) env.frames(1, 0.1);
+    ASSERT_LT(frames, 30) << "the panel turned to the user's quarter";
+    look(0.0f, 200.0f);
+    env.frames(8, 0.1);  // within the second after the turn
+    EXPECT_NEAR(panel_yaw(), 90.0f, 0.01f);
+    env.frames(4, 0.1);
+    EXPECT_NEAR(panel_yaw(), 180.0f, 0.01f);
+    // Looking down at it (pitch 20 to 340) holds it still, whatever the yaw.
+    look(35.0f, 300.0f);
+    env.frames(30, 0.1);
+    EXPECT_NEAR(panel_yaw(), 180.0f, 0.01f);
+    look(10.0f, 300.0f);
     env.frames(12, 0.1);
-    EXPECT_NEAR(panel->transform().local_euler_angles().y, 90.0f, 0.01f);
-    layer.set_scripted_pose(engine::euler_to_quat({ 0.0f, 200.0f, 0.0f }));
-    env.frames(1, 0.1);
-    const float soon = panel->transform().local_euler_angles().y;
-    env.frames(12, 0.1);
-    EXPECT_NEAR(panel->transform().local_euler_angles().y, 180.0f, 0.01f);
-    EXPECT_TRUE(std::abs(soon - 90.0f) < 0.01f || std::abs(soon - 180.0f) < 0.01f);
+    EXPECT_NEAR(panel_yaw(), 270.0f, 0.01f);
 }
 
 TEST_F(ControlsTest, WheelAndPinchZoomStayBetweenThirtyAndAHundredDegrees) {
