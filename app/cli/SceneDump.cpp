@@ -1,6 +1,8 @@
 #include "app/cli/SceneDump.h"
 
+#include "app/viewer/makeSkyBox.h"
 #include "engine/core/Engine.h"
+#include "engine/gfx/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Files.h"
 #include "engine/ui/Button.h"
@@ -65,6 +67,9 @@ void object_json(const engine::GameObject& o, float screen_h, std::string& out) 
     out += "{\"path\":" + quote(o.path()) + ",\"name\":" + quote(o.name());
     out += ",\"active_self\":" + boolean(o.active_self()) + ",\"active\":" + boolean(o.active_in_hierarchy());
     out += ",\"position\":" + vec(o.transform().position());
+    out += ",\"rotation\":" + vec(o.transform().euler_angles());  // world, Euler degrees
+    if (const auto* camera = o.get_component<engine::gfx::Camera>())
+        out += ",\"camera\":{\"field_of_view\":" + num(camera->field_of_view) + "}";
     const std::optional<Rect> rect = screen_rect_of(o);
     out += ",\"rect\":" + (rect ? rect_json(*rect, screen_h) : std::string("null"));
     if (const Text* t = o.get_component<Text>())
@@ -94,7 +99,8 @@ void object_json(const engine::GameObject& o, float screen_h, std::string& out) 
         out += ",\"scroll_rect\":{\"normalized_position\":" + vec(s->normalized_position()) + ",\"horizontal\":" +
                boolean(s->horizontal()) + ",\"vertical\":" + boolean(s->vertical()) + "}";
     if (const Canvas* c = o.get_component<Canvas>())
-        out += ",\"canvas\":{\"sort_order\":" + std::to_string(c->sort_order()) + ",\"scale\":" + num(c->scale_factor()) + "}";
+        out += ",\"canvas\":{\"sort_order\":" + std::to_string(c->sort_order()) + ",\"scale\":" + num(c->scale_factor()) +
+               ",\"world_space\":" + boolean(c->render_mode() == RenderMode::WorldSpace) + "}";
     out += "}";
 }
 
@@ -128,6 +134,13 @@ std::string screen_json(const engine::Screen& s) {
            boolean(a.to_landscape_left) + ",\"landscape_right\":" + boolean(a.to_landscape_right) + "}}";
 }
 
+// The viewer's class-level state (it outlives screens, so it is dumped on every screen).
+std::string viewer_json() {
+    return "{\"project_folder\":" + quote(makeSkyBox::sky_box_folder) + ",\"view_index\":" +
+           std::to_string(makeSkyBox::view_index) + ",\"views\":" + std::to_string(makeSkyBox::get_number_of_views()) +
+           ",\"slide_show\":" + boolean(makeSkyBox::get_is_slide_show()) + ",\"vr_mode\":" + boolean(makeSkyBox::get_vr_mode()) + "}";
+}
+
 } // namespace
 
 std::string scene_dump_json(engine::Engine& e, const DumpSources& sources) {
@@ -142,6 +155,7 @@ std::string scene_dump_json(engine::Engine& e, const DumpSources& sources) {
         for (engine::GameObject* root : scene->roots()) walk(*root, screen_h, out, first);
     out += "\n  ],\n  \"preferences\": " + preferences_json(e.prefs());
     out += ",\n  \"screen\": " + screen_json(e.screen());
+    out += ",\n  \"viewer\": " + viewer_json();
     std::optional<std::string> vr = sources.vr_state ? sources.vr_state() : std::nullopt;
     out += ",\n  \"vr\": " + vr.value_or("null") + "\n}\n";
     return out;

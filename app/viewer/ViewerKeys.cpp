@@ -1,6 +1,5 @@
 #include "app/viewer/ViewerKeys.h"
 
-#include "app/viewer/VRConfig.h"
 #include "app/viewer/makeSkyBox.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
@@ -19,12 +18,6 @@ void ViewerKeys::update() {
         if (reopen_viewer) reopen_viewer();
         return;
     }
-    if (input->back_pressed()) go_back();
-}
-
-void ViewerKeys::go_back() {
-    m_leaving = true;
-    start_task(VRConfig::set_vr_device(false, [] { engine::Engine::current().scenes().load("MainGUI"); }));
 }
 
 } // namespace app

@@ -1,7 +1,7 @@
 #pragma once
-// Keyboard control of the viewer until its menus exist: Right/Left step, S toggles the slide
-// show, V toggles VR mode and reopens the viewer, Escape is the back key (stereo off, then the
-// browser). Lives on the "RenderVR" screen next to makeSkyBox.
+// Keyboard shortcuts of the viewer beside its menus: Right/Left step, S toggles the slide show,
+// V toggles VR mode and reopens the viewer (Escape, the back key, is RenderStart's). Lives on
+// the "RenderVR" screen next to makeSkyBox.
 
 #include "engine/core/Component.h"
 
@@ -18,7 +18,6 @@ protected:
     void update() override;
 
 private:
-    void go_back();
     bool m_leaving { false };
 };
 

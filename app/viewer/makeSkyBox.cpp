@@ -125,13 +125,24 @@ void makeSkyBox::update() {
     else engine::log_line(loaded.error());  // the previous view stays on screen
     if (is_slide_show) {
         engine::log_line("is_slide");
-        start_task(slide_show_timer());
+        restart_slide_show_clock();
     }
     update_required = false;
     prefetch_neighbours();
 }
 
-void makeSkyBox::on_destroy() { restore_viewer_orientation(engine().screen()); }
+void makeSkyBox::on_destroy() {
+    engine().tasks().cancel_owner(&m_slide_show_clock);
+    restore_viewer_orientation(engine().screen());
+}
+
+// A step (by hand or by the clock) starts the 12 seconds again: the timer still waiting is
+// dropped, so one timer at most is pending and the slide show keeps its pace.
+void makeSkyBox::restart_slide_show_clock() {
+    engine::TaskScheduler& tasks = engine().tasks();
+    tasks.cancel_owner(&m_slide_show_clock);
+    tasks.start(&m_slide_show_clock, slide_show_timer());
+}
 
 void makeSkyBox::return_to_browser(const std::string& message) {
     if (!message.empty()) engine::log_line(message);

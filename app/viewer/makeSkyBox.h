@@ -77,11 +77,14 @@ private:
     void show_current_view();
     std::vector<std::filesystem::path> face_paths(std::size_t view) const;
     void prefetch_neighbours();
+    void restart_slide_show_clock();
     engine::gfx::TexturePrefetcher* prefetcher() const;
 
     std::array<std::shared_ptr<engine::gfx::Texture>, 6> textures;
     std::array<std::string, 6> view_image_filenames { "face0", "face1", "face2", "face3", "face4", "face5" };
     bool m_leaving { false };  // the browser is loading in place of this screen
+    // Owner of the one pending slide-show timer (tasks are cancelled by owner).
+    char m_slide_show_clock { 0 };
 };
 
 } // namespace app

@@ -4,7 +4,8 @@
 //   (b) cold step (the view not prepared): read, decode and upload, null and GL renderer
 //   (c) warm step to the next view after an idle second: request to new skybox material
 // plus the peak RSS after 2 and after N steps and the live texture count.
-//   view_step_bench [--size 2048] [--views 10] [--steps 100] [--idle 1.0] [--repeat 5] [--grain 12]
+//   view_step_bench [--size 2048] [--views 10] [--steps 100] [--idle 1.0] [--repeat 5] [--grain 12] [--load]
+// --load keeps every core busy with a spinning child process for the run (stopped by its id).
 
 #include "PanoramaWriter.h"
 #include "app/viewer/makeSkyBox.h"
@@ -18,11 +19,16 @@
 
 #include <turbojpeg.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -60,10 +66,13 @@ struct Args {
     double idle { 1.0 };
     int repeat { 5 };
     int grain { 12 };  // photographs' noise: smooth synthetic faces would decode unrealistically fast
+    bool load { false };  // every core kept busy by a spinning process of our own for the run
 };
 
 Args parse(int argc, char** argv) {
     Args a;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--load") a.load = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         if (k == "--size") a.size = std::atoi(argv[i + 1]);
@@ -192,6 +201,33 @@ private:
     std::function<void()> m_probe;
 };
 
+// A child process spinning one thread per core until it is stopped by its process id.
+class BusyCores {
+public:
+    BusyCores() {
+        m_pid = fork();
+        if (m_pid != 0) return;
+        std::vector<std::thread> spinners;
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            spinners.emplace_back([] {
+                volatile std::uint64_t x = 0;
+                for (;;) x = x + 1;
+            });
+        for (auto& t : spinners) t.join();
+        _exit(0);
+    }
+    ~BusyCores() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    pid_t m_pid { -1 };
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +248,11 @@ int main(int argc, char** argv) {
         }
     }
     const unsigned cores = std::thread::hardware_concurrency();
+    std::optional<BusyCores> busy;
+    if (args.load) {
+        busy.emplace();
+        std::printf("under load: every core kept busy by a spinning process\n");
+    }
 
     const double a = floor_ms(project / "VIEW_1", args.repeat);
     std::printf("(a) floor, TurboJPEG serial decode of six faces: %.1f ms\n", a);
@@ -251,7 +292,8 @@ int main(int argc, char** argv) {
     std::printf("cores %u; targets with 4 or more cores: cold null <= 0.6, cold GL <= 1.6, warm <= 0.1, RSS growth <= 5%%\n", cores);
     std::error_code ec;
     fs::remove_all(data, ec);
-    std::printf("BENCH view_step ratio=%.3f cold_null=%.2f cold_gl=%.2f rss_growth=%.3f floor_ms=%.1f textures=%d/%d cores=%u\n",
-                median(warm) / a, median(cold_null) / a, median(cold_gl) / a, growth, a, textures_2, textures_n, cores);
+    std::printf("BENCH view_step ratio=%.3f cold_null=%.2f cold_gl=%.2f rss_growth=%.3f floor_ms=%.1f textures=%d/%d cores=%u load=%d\n",
+                median(warm) / a, median(cold_null) / a, median(cold_gl) / a, growth, a, textures_2, textures_n, cores,
+                args.load ? 1 : 0);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/WorldPanels.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/CubeFaces.h"
 #include "engine/gfx/GlShaderSources.h"
@@ -99,20 +100,55 @@ GlName make_framebuffer() {
     return { n, [](GLuint x) { glDeleteFramebuffers(1, &x); } };
 }
 
-// A texture's GL copy; deletes its name only while the context still exists.
+// GL names of face-sized textures whose owner went, kept with their storage to be filled again:
+// the driver then never frees and allocates those blocks at every step, which left holes that
+// its heap grew around. At most one view's faces are kept.
+struct GlTexturePool {
+    static constexpr std::size_t max_idle = 6;
+    static constexpr int min_side = 512;  // smaller textures are not worth keeping
+    struct Idle {
+        glm::ivec2 size;
+        GlName name;
+    };
+    std::vector<Idle> idle;
+
+    GlName take(glm::ivec2 size) {
+        for (auto it = idle.begin(); it != idle.end(); ++it)
+            if (it->size == size) {
+                GlName name = std::move(it->name);
+                idle.erase(it);
+                return name;
+            }
+        return {};
+    }
+    void give(glm::ivec2 size, GlName name) {
+        if (size.x < min_side || size.y < min_side || idle.size() >= max_idle) return;  // name deleted here
+        idle.push_back({ size, std::move(name) });
+    }
+};
+
+// A texture's GL copy; deletes its name (or hands it to the pool) only while the context exists.
 class GlTexture final : public CountedGpuTexture {
 public:
-    GlTexture(std::shared_ptr<int> counter, std::shared_ptr<bool> context_alive)
-        : CountedGpuTexture(std::move(counter)), m_alive(std::move(context_alive)), m_name(make_texture_name()) {}
+    GlTexture(std::shared_ptr<int> counter, std::shared_ptr<bool> context_alive, std::shared_ptr<GlTexturePool> pool,
+              GlName name, glm::ivec2 size)
+        : CountedGpuTexture(std::move(counter)), m_alive(std::move(context_alive)), m_pool(std::move(pool)),
+          m_name(std::move(name)), m_size(size) {}
     ~GlTexture() override {
-        if (!*m_alive) m_name.forget();  // the context is gone, and its names with it
+        if (!*m_alive) {
+            m_name.forget();  // the context is gone, and its names with it
+            return;
+        }
+        if (m_pool) m_pool->give(m_size, std::move(m_name));
     }
     GLuint name() const { return m_name.get(); }
     std::uint64_t id() const override { return m_name.get(); }
 
 private:
     std::shared_ptr<bool> m_alive;
+    std::shared_ptr<GlTexturePool> m_pool;
     GlName m_name;
+    glm::ivec2 m_size;
 };
 
 // ---- Shaders ----------------------------------------------------------------------------
@@ -171,6 +207,23 @@ void bind_vertex_layout() {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
 }
 
+// FNV-1a over a draw list's vertices, indices and commands: equal lists draw equal pictures.
+std::uint64_t draw_list_digest(const ImDrawList& list) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+        mix(&cmd.TextureId, sizeof cmd.TextureId);
+        mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+    }
+    return h == 0 ? 1 : h;
+}
+
 glm::mat4 rotation_only(glm::mat4 view) {
     view[3] = glm::vec4(0, 0, 0, 1);
     return view;
@@ -184,13 +237,25 @@ struct GlRenderer::Impl {
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<void, ContextDeleter> context;
     std::shared_ptr<bool> context_alive { std::make_shared<bool>(true) };
+    std::shared_ptr<GlTexturePool> texture_pool { std::make_shared<GlTexturePool>() };
     bool imgui_backends { false };
     bool fit_to_display { true };
-    GlName textured_program, colour_program;
+    GlName textured_program, colour_program, panel_program;
+    // One picture per world panel of the frame, reused while the sizes stay.
+    struct PanelPicture {
+        GlName fbo, colour;
+        glm::ivec2 size { 0 };
+        std::uint64_t drawn { 0 };  // digest of the draw list it holds
+    };
+    std::vector<PanelPicture> panel_pictures;
+    std::vector<WorldPanel> panels;  // this frame's, drawn into both eyes
+    GlName panel_vao, panel_vbo;
     GlName sky_vao, sky_vbo;
     GlName reticle_vao, reticle_vbo;
     GlName mesh_vao, mesh_vbo, mesh_ibo;
-    const StereoView* mesh_source { nullptr };
+    // The lens mesh the GL buffers hold now, kept to see when a new one is assigned.
+    std::vector<DistortionVertex> mesh_built_from;
+    std::vector<std::uint32_t> mesh_indices_built_from;
     std::size_t mesh_index_count { 0 };
     GlName eye_fbo, eye_colour;
     // Every frame is drawn here, then copied to the window: the screenshot reads this, and
@@ -210,6 +275,7 @@ GlRenderer::~GlRenderer() {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
     }
+    m_impl->texture_pool->idle.clear();  // their names go while the context still exists
     *m_impl->context_alive = false;
 }
 
@@ -247,6 +313,9 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     auto colour = make_program(colour_vs, colour_fs);
     if (!textured) return std::unexpected(textured.error());
     if (!colour) return std::unexpected(colour.error());
+    auto panel = make_program(textured_vs, panel_fs);
+    if (!panel) return std::unexpected(panel.error());
+    impl.panel_program = std::move(*panel);
     impl.textured_program = std::move(*textured);
     impl.colour_program = std::move(*colour);
     GLint max_size = 0;
@@ -264,6 +333,11 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     impl.reticle_vbo = make_buffer();
     glBindVertexArray(impl.reticle_vao.get());
     glBindBuffer(GL_ARRAY_BUFFER, impl.reticle_vbo.get());
+    bind_vertex_layout();
+    impl.panel_vao = make_vertex_array();
+    impl.panel_vbo = make_buffer();
+    glBindVertexArray(impl.panel_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.panel_vbo.get());
     bind_vertex_layout();
     glBindVertexArray(0);
 
@@ -293,9 +367,18 @@ void GlRenderer::pump_events() {
         ImGui_ImplSDL2_ProcessEvent(&event);
         m_engine.dispatch_event(event);
         if (event.type == SDL_QUIT) m_engine.quit();
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) toggle_fullscreen();
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             m_engine.screen().set_size(event.window.data1, event.window.data2);
     }
+}
+
+// F11: the window fills the display (at the desktop's resolution), or returns to its size.
+void GlRenderer::toggle_fullscreen() {
+    SDL_Window* window = m_impl->window.get();
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log_line(std::string("Fullscreen not available: ") + SDL_GetError());
 }
 
 void GlRenderer::render_frame() {
@@ -304,10 +387,12 @@ void GlRenderer::render_frame() {
     width = std::max(width, 1);
     height = std::max(height, 1);
     prepare_frame_target(width, height);
-    draw_views(width, height);
+    // The GUI pass first: world panels are drawn with its fonts, then the scene, then the GUI.
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     m_imgui.run_gui_frame(m_engine, false);
+    draw_world_panels();
+    draw_views(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, m_impl->frame_fbo.get());
     glViewport(0, 0, width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -331,6 +416,88 @@ void GlRenderer::prepare_frame_target(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, impl.frame_colour.get());
     impl.frame_w = width;
     impl.frame_h = height;
+}
+
+void GlRenderer::draw_world_panels() {
+    Impl& impl = *m_impl;
+    impl.panels.clear();
+    const WorldPanels* source = m_engine.service<WorldPanels>();
+    Scene* scene = m_engine.scenes().active();
+    if (!source || !source->collect || !scene) return;
+    impl.panels = source->collect(*scene);
+    if (impl.panel_pictures.size() < impl.panels.size()) impl.panel_pictures.resize(impl.panels.size());
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    for (std::size_t i = 0; i < impl.panels.size(); ++i) {
+        const WorldPanel& panel = impl.panels[i];
+        Impl::PanelPicture& picture = impl.panel_pictures[i];
+        const glm::ivec2 size = glm::max(glm::ivec2(panel.size_px), glm::ivec2(1));
+        if (picture.size != size || !picture.fbo.get()) {
+            picture.fbo = make_framebuffer();
+            picture.colour = make_texture_name();
+            glBindTexture(GL_TEXTURE_2D, picture.colour.get());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindFramebuffer(GL_FRAMEBUFFER, picture.fbo.get());
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.colour.get(), 0);
+            picture.size = size;
+            picture.drawn = 0;
+        }
+        list._ResetForNewFrame();
+        list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+        list.PushClipRect(ImVec2(0, 0), ImVec2(float(size.x), float(size.y)));
+        if (panel.draw) panel.draw(&list);
+        // A panel that draws what it drew last frame keeps its picture.
+        const std::uint64_t digest = draw_list_digest(list);
+        if (digest == picture.drawn) continue;
+        picture.drawn = digest;
+        ImDrawList* lists[] = { &list };
+        ImDrawData data;
+        data.Valid = true;
+        data.CmdLists = lists;
+        data.CmdListsCount = 1;
+        data.TotalVtxCount = list.VtxBuffer.Size;
+        data.TotalIdxCount = list.IdxBuffer.Size;
+        data.DisplayPos = ImVec2(0, 0);
+        data.DisplaySize = ImVec2(float(size.x), float(size.y));
+        data.FramebufferScale = ImVec2(1, 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, picture.fbo.get());
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::draw_panels_in_eye(const glm::mat4& proj_view) {
+    Impl& impl = *m_impl;
+    if (impl.panels.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(impl.panel_program.get());
+    glUniform1i(glGetUniformLocation(impl.panel_program.get(), "u_tex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(impl.panel_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.panel_vbo.get());
+    for (std::size_t i = 0; i < impl.panels.size(); ++i) {
+        const WorldPanel& panel = impl.panels[i];
+        const glm::vec2 h = panel.size_m * 0.5f;
+        // The picture's first row is its top edge (Dear ImGui draws y down): v = 1 at the top
+        // after the render-to-texture flip.
+        const Vertex a { { -h.x, -h.y, 0 }, { 0, 0 } }, b { { h.x, -h.y, 0 }, { 1, 0 } }, c { { h.x, h.y, 0 }, { 1, 1 } },
+            d { { -h.x, h.y, 0 }, { 0, 1 } };
+        const Vertex quad[] = { a, b, c, a, c, d };
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+        const glm::mat4 m = proj_view * panel.model;
+        glUniformMatrix4fv(glGetUniformLocation(impl.panel_program.get(), "u_matrix"), 1, GL_FALSE, &m[0][0]);
+        glBindTexture(GL_TEXTURE_2D, impl.panel_pictures[i].colour.get());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
 }
 
 void GlRenderer::draw_views(int width, int height) {
@@ -375,6 +542,7 @@ void GlRenderer::draw_eye(const Camera& camera, const Material* sky, int x, int 
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), 6);
         }
     }
+    draw_panels_in_eye(proj * view);
     Scene* scene = m_engine.scenes().active();
     if (!scene) return;
     std::vector<Vertex> ring;
@@ -405,6 +573,8 @@ void GlRenderer::draw_eye(const Camera& camera, const Material* sky, int x, int 
     glBindVertexArray(0);
 }
 
+// Both eyes' pictures go side by side into one picture, then one pass draws them through their
+// lens meshes into the window: one change of target per frame instead of one per eye.
 void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int width, int height) {
     const StereoView& view = *stereo();
     const int eye_w = std::max(1, width / 2);
@@ -414,7 +584,7 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         impl.eye_fbo = make_framebuffer();
         impl.eye_colour = make_texture_name();
         glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, eye_w, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2 * eye_w, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -424,57 +594,72 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
         impl.eye_w = eye_w;
         impl.eye_h = height;
     }
-    if (corrected && impl.mesh_source != &view) {
+    if (corrected && (impl.mesh_built_from != view.mesh || impl.mesh_indices_built_from != view.indices)) {
         impl.mesh_vao = make_vertex_array();
         impl.mesh_vbo = make_buffer();
         impl.mesh_ibo = make_buffer();
         glBindVertexArray(impl.mesh_vao.get());
+        // The one mesh twice: the left eye on the window's left half sampling the picture's left
+        // half, the right eye likewise on the right.
         std::vector<Vertex> vertices;
-        for (const DistortionVertex& v : view.mesh) vertices.push_back({ { v.screen, 0.0f }, v.uv });
+        std::vector<std::uint32_t> indices;
+        for (int eye = 0; eye < 2; ++eye) {
+            const float shift = eye == 0 ? -0.5f : 0.5f;
+            const auto base = static_cast<std::uint32_t>(vertices.size());
+            for (const DistortionVertex& v : view.mesh)
+                vertices.push_back({ { v.screen.x * 0.5f + shift, v.screen.y, 0.0f }, { v.uv.x * 0.5f + 0.5f * float(eye), v.uv.y } });
+            for (std::uint32_t i : view.indices) indices.push_back(base + i);
+        }
         glBindBuffer(GL_ARRAY_BUFFER, impl.mesh_vbo.get());
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl.mesh_ibo.get());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(view.indices.size() * sizeof(std::uint32_t)),
-                     view.indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
         bind_vertex_layout();
         glBindVertexArray(0);
-        impl.mesh_source = &view;
-        impl.mesh_index_count = view.indices.size();
+        impl.mesh_built_from = view.mesh;
+        impl.mesh_indices_built_from = view.indices;
+        impl.mesh_index_count = indices.size();
     }
     const float eye_fov = 2.0f * view.fov_per_side;
     const float picture_fov = glm::degrees(2.0f * std::atan(std::tan(glm::radians(view.fov_per_side)) * view.picture_scale));
-    for (int eye = 0; eye < 2; ++eye) {
-        const glm::vec3 offset((eye == 0 ? -0.5f : 0.5f) * view.eye_separation, 0.0f, 0.0f);
-        if (!corrected) {
-            draw_eye(camera, sky, eye * eye_w, 0, eye_w, height, eye_fov, offset);
-            continue;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, impl.eye_fbo.get());
-        glViewport(0, 0, eye_w, height);
-        glClear(GL_COLOR_BUFFER_BIT);
-        draw_eye(camera, sky, 0, 0, eye_w, height, picture_fov, offset);
-        glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
-        glViewport(eye * eye_w, 0, eye_w, height);
-        glUseProgram(impl.textured_program.get());
-        const glm::mat4 identity(1.0f);
-        glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &identity[0][0]);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
-        glBindVertexArray(impl.mesh_vao.get());
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(impl.mesh_index_count), GL_UNSIGNED_INT, nullptr);
-        glBindVertexArray(0);
+    auto offset = [&](int eye) { return glm::vec3((eye == 0 ? -0.5f : 0.5f) * view.eye_separation, 0.0f, 0.0f); };
+    if (!corrected) {
+        for (int eye = 0; eye < 2; ++eye) draw_eye(camera, sky, eye * eye_w, 0, eye_w, height, eye_fov, offset(eye));
+        glViewport(0, 0, width, height);
+        return;
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, impl.eye_fbo.get());
+    glViewport(0, 0, 2 * eye_w, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int eye = 0; eye < 2; ++eye) draw_eye(camera, sky, eye * eye_w, 0, eye_w, height, picture_fov, offset(eye));
+    glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
+    glViewport(0, 0, 2 * eye_w, height);
+    glUseProgram(impl.textured_program.get());
+    const glm::mat4 identity(1.0f);
+    glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &identity[0][0]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, impl.eye_colour.get());
+    glBindVertexArray(impl.mesh_vao.get());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(impl.mesh_index_count), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
     glViewport(0, 0, width, height);
 }
 
 // ---- Textures, fonts, screenshots -----------------------------------------------------------
 void GlRenderer::upload(Texture& texture) {
     if (!texture.pixels()) return;  // already uploaded and released: nothing new to send
-    auto gl = std::make_unique<GlTexture>(live_counter(), m_impl->context_alive);
+    const glm::ivec2 size(texture.width(), texture.height());
+    GlName name = m_impl->texture_pool->take(size);
+    const bool reused = name.get() != 0;
+    if (!reused) name = make_texture_name();
+    auto gl = std::make_unique<GlTexture>(live_counter(), m_impl->context_alive, m_impl->texture_pool, std::move(name), size);
     glBindTexture(GL_TEXTURE_2D, gl->name());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texture.pixels());
+    if (reused)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels());
     const GLint wrap = texture.wrap_mode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     const GLint filter = texture.filter_mode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);

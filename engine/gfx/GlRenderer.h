@@ -33,6 +33,9 @@ public:
 
 private:
     void prepare_frame_target(int width, int height);
+    void toggle_fullscreen();
+    void draw_world_panels();
+    void draw_panels_in_eye(const glm::mat4& proj_view);
     void draw_views(int width, int height);
     void draw_eye(const Camera& camera, const Material* sky, int x, int y, int width, int height,
                   float vertical_fov, glm::vec3 eye_offset);

@@ -1,6 +1,6 @@
 #pragma once
-// The GLSL of the renderer's two programs: the textured one (skybox sides, the eye images) and the
-// flat-colour one (reticles). Kept apart so that a benchmark's window floor compiles exactly these.
+// The GLSL of the renderer's programs: the textured one (skybox sides, the eye images), the world
+// panels' one and the flat-colour one (reticles). Kept apart so that a benchmark's window floor compiles exactly these.
 
 namespace engine::gfx {
 
@@ -16,6 +16,13 @@ in vec2 v_uv;
 uniform sampler2D u_tex;
 out vec4 o_colour;
 void main() { o_colour = vec4(texture(u_tex, v_uv).rgb, 1.0); }
+)";
+// A world panel's picture: Dear ImGui drew it with premultiplied-looking alpha over clear.
+inline constexpr const char* panel_fs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_tex;
+out vec4 o_colour;
+void main() { o_colour = texture(u_tex, v_uv); }
 )";
 inline constexpr const char* colour_vs = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;

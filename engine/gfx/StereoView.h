@@ -11,6 +11,7 @@ namespace engine::gfx {
 struct DistortionVertex {
     glm::vec2 screen;  // position in the eye's half of the window, [-1, 1] each way
     glm::vec2 uv;      // where the eye's undistorted picture is sampled, [0, 1] from bottom-left
+    bool operator==(const DistortionVertex&) const = default;
 };
 
 struct StereoView {

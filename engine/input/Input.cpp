@@ -7,7 +7,10 @@
 #include <dlfcn.h>
 
 #include <deque>
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <utility>
 
 namespace engine {
 
@@ -60,6 +63,20 @@ std::string key_name(SDL_Keycode key) {
     const SdlCalls* calls = sdl();
     return calls ? calls->key_name(key) : std::string();
 }
+struct FingerChange {
+    PointerKind kind;
+    std::int64_t id;
+    glm::vec2 position;  // bottom-left pixels
+};
+
+struct Finger {
+    std::int64_t id;
+    int touch_id;         // small number given at the press, reused once free
+    glm::vec2 position;
+    glm::vec2 last_frame_position;
+    TouchPhase phase;
+    double last_change;
+};
 
 struct SensorCloser {
     void operator()(SDL_Sensor* sensor) const { sdl()->sensor_close(sensor); }
@@ -76,6 +93,9 @@ struct Input::Impl {
     std::set<std::string, std::less<>> held;
     std::set<std::string, std::less<>> held_briefly;  // pressed and released within one frame
     std::string text;
+    float wheel { 0.0f };
+    std::deque<FingerChange> finger_changes;
+    std::vector<Finger> fingers;  // in the order they went down
     double last_change { 0.0 };
     glm::vec2 last_position { 0.0f };
     std::unique_ptr<SDL_Sensor, SensorCloser> gyro_sensor;
@@ -101,19 +121,37 @@ Input::Input(Engine& engine) : m_impl(std::make_unique<Impl>(engine)) {
         Impl& impl = *m_impl;
         switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;  // SDL's copy of a finger
             if (event.button.button == SDL_BUTTON_LEFT)
                 impl.pointer.push_back({ PointerKind::Down, impl.to_bottom_left({ float(event.button.x), float(event.button.y) }) });
             break;
         case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
             impl.pointer.push_back({ PointerKind::Move, impl.to_bottom_left({ float(event.motion.x), float(event.motion.y) }) });
             break;
         case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;
             if (event.button.button == SDL_BUTTON_LEFT)
                 impl.pointer.push_back({ PointerKind::Up, impl.to_bottom_left({ float(event.button.x), float(event.button.y) }) });
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl.pointer.push_back({ PointerKind::Cancel, impl.last_position });
             break;
+        case SDL_MOUSEWHEEL:
+            impl.wheel += static_cast<float>(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Fingers come as fractions of the window.
+            const glm::vec2 top_left(event.tfinger.x * float(impl.engine.screen().width()),
+                                     event.tfinger.y * float(impl.engine.screen().height()));
+            const PointerKind kind = event.type == SDL_FINGERDOWN ? PointerKind::Down
+                                   : event.type == SDL_FINGERUP   ? PointerKind::Up
+                                                                  : PointerKind::Move;
+            impl.finger_changes.push_back({ kind, static_cast<std::int64_t>(event.tfinger.fingerId), impl.to_bottom_left(top_left) });
+            break;
+        }
         case SDL_KEYDOWN:
             if (!event.key.repeat) impl.keys_pressed.push_back(key_name(event.key.keysym.sym));
             break;
@@ -154,6 +192,16 @@ void Input::inject_pointer_move(glm::vec2 top_left_px) {
 void Input::inject_pointer_up(glm::vec2 top_left_px) {
     m_impl->pointer.push_back({ PointerKind::Up, m_impl->to_bottom_left(top_left_px) });
 }
+void Input::inject_wheel(float steps) { m_impl->wheel += steps; }
+void Input::inject_finger_down(int id, glm::vec2 top_left_px) {
+    m_impl->finger_changes.push_back({ PointerKind::Down, id, m_impl->to_bottom_left(top_left_px) });
+}
+void Input::inject_finger_move(int id, glm::vec2 top_left_px) {
+    m_impl->finger_changes.push_back({ PointerKind::Move, id, m_impl->to_bottom_left(top_left_px) });
+}
+void Input::inject_finger_up(int id, glm::vec2 top_left_px) {
+    m_impl->finger_changes.push_back({ PointerKind::Up, id, m_impl->to_bottom_left(top_left_px) });
+}
 void Input::inject_key(std::string_view name) { m_impl->keys_pressed.emplace_back(key_name_from_script(name)); }
 void Input::inject_text(std::string_view utf8) { m_impl->text += utf8; }
 
@@ -187,7 +235,60 @@ void Input::rebuild_frame() {
 
     m_text = std::move(impl.text);
     impl.text.clear();
+    m_wheel = std::exchange(impl.wheel, 0.0f);
 
+    // A touchscreen in use gives the touches; the mouse is touch 0 only while no finger is down.
+    if (!impl.fingers.empty() || !impl.finger_changes.empty()) {
+        impl.pointer.clear();
+        rebuild_finger_touches(now);
+        return;
+    }
+    rebuild_pointer_touch(now);
+}
+
+void Input::rebuild_finger_touches(double now) {
+    Impl& impl = *m_impl;
+    std::erase_if(impl.fingers, [](const Finger& f) { return f.phase == TouchPhase::Ended || f.phase == TouchPhase::Cancelled; });
+    for (Finger& f : impl.fingers) f.last_frame_position = f.position;
+    std::vector<std::int64_t> changed;  // one phase change per finger per frame, as for the mouse
+    while (!impl.finger_changes.empty()) {
+        const FingerChange change = impl.finger_changes.front();
+        auto it = std::find_if(impl.fingers.begin(), impl.fingers.end(), [&](const Finger& f) { return f.id == change.id; });
+        const bool phase_change = change.kind != PointerKind::Move;
+        if (phase_change && std::find(changed.begin(), changed.end(), change.id) != changed.end()) break;
+        impl.finger_changes.pop_front();
+        if (change.kind == PointerKind::Down) {
+            if (it != impl.fingers.end()) continue;
+            int touch_id = 0;
+            while (std::any_of(impl.fingers.begin(), impl.fingers.end(), [&](const Finger& f) { return f.touch_id == touch_id; })) ++touch_id;
+            impl.fingers.push_back({ change.id, touch_id, change.position, change.position, TouchPhase::Began, now });
+            changed.push_back(change.id);
+            continue;
+        }
+        if (it == impl.fingers.end()) continue;
+        it->position = change.position;
+        if (change.kind == PointerKind::Move) continue;
+        it->phase = change.kind == PointerKind::Up ? TouchPhase::Ended : TouchPhase::Cancelled;
+        changed.push_back(change.id);
+    }
+    m_touches.clear();
+    for (Finger& f : impl.fingers) {
+        const bool changed_phase = std::find(changed.begin(), changed.end(), f.id) != changed.end();
+        Touch t;
+        t.finger_id = f.touch_id;
+        t.position = f.position;
+        t.delta_position = f.phase == TouchPhase::Began && changed_phase ? glm::vec2(0.0f) : f.position - f.last_frame_position;
+        const bool moved = t.delta_position != glm::vec2(0.0f);
+        if (!changed_phase) f.phase = moved ? TouchPhase::Moved : TouchPhase::Stationary;
+        t.phase = f.phase;
+        t.delta_time = now - f.last_change;
+        if (moved || changed_phase) f.last_change = now;
+        m_touches.push_back(t);
+    }
+}
+
+void Input::rebuild_pointer_touch(double now) {
+    Impl& impl = *m_impl;
     // Touch 0 from the pointer: one phase change per frame, so a press and release that arrive
     // together still show Began one frame and Ended the next.
     if (!m_touches.empty() && (m_touches[0].phase == TouchPhase::Ended || m_touches[0].phase == TouchPhase::Cancelled))

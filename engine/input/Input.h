@@ -40,6 +40,9 @@ public:
     const Touch& touch(int index) const { return m_touches.at(static_cast<std::size_t>(index)); }
     const std::vector<Touch>& touches() const { return m_touches; }
 
+    // Mouse-wheel steps this frame (positive away from the user).
+    float wheel_delta() const { return m_wheel; }
+
     // ---- Keys (this frame) --------------------------------------------------------------
     // Names as SDL gives them: "Left", "Right", "S", "V", "Escape", "Return", ...
     bool key_down(std::string_view name) const;  // went down this frame
@@ -60,6 +63,11 @@ public:
     void inject_pointer_down(glm::vec2 top_left_px);
     void inject_pointer_move(glm::vec2 top_left_px);
     void inject_pointer_up(glm::vec2 top_left_px);
+    void inject_wheel(float steps);
+    // A touchscreen finger by id, in window pixels from the top-left.
+    void inject_finger_down(int id, glm::vec2 top_left_px);
+    void inject_finger_move(int id, glm::vec2 top_left_px);
+    void inject_finger_up(int id, glm::vec2 top_left_px);
     void inject_key(std::string_view name);
     void inject_text(std::string_view utf8);
     void inject_gyro(float pitch_degrees, float yaw_degrees, float roll_degrees);
@@ -69,9 +77,12 @@ public:
 private:
     struct Impl;
     void rebuild_frame();
+    void rebuild_pointer_touch(double now);
+    void rebuild_finger_touches(double now);
     std::unique_ptr<Impl> m_impl;
     std::vector<Touch> m_touches;
     std::string m_text;
+    float m_wheel { 0.0f };
     std::optional<glm::quat> m_gyro;
 };
 

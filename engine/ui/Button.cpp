@@ -25,6 +25,7 @@ void Button::update() {
     if (!target) return;
     if (!m_interactable) target->set_tint(m_colors.disabled);
     else if (m_pressed) target->set_tint(m_colors.pressed);
+    else if (m_highlighted) target->set_tint(m_colors.highlighted);
     else target->set_tint(m_colors.normal);
 }
 

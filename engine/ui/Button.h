@@ -14,6 +14,7 @@ namespace engine::ui {
 struct ColorBlock {
     Color normal { kWhite };
     Color pressed { 0.78f, 0.78f, 0.78f, 1.0f };
+    Color highlighted { 1.0f, 0.85f, 0.55f, 1.0f };  // a gaze (or pointer) rests on it
     Color disabled { 0.78f, 0.78f, 0.78f, 0.5f };
 };
 
@@ -29,6 +30,9 @@ public:
     Graphic* target_graphic() const;
     void set_colors(const ColorBlock& colors) { m_colors = colors; }
     bool pressed() const { return m_pressed; }
+    // Set each frame by a gaze pointer while it rests on the button.
+    void set_highlighted(bool on) { m_highlighted = on; }
+    bool highlighted() const { return m_highlighted; }
 
     void add_listener(std::function<void()> on_click) { m_listeners.push_back(std::move(on_click)); }
     void remove_all_listeners() { m_listeners.clear(); }
@@ -46,6 +50,7 @@ protected:
 private:
     bool m_interactable { true };
     bool m_pressed { false };
+    bool m_highlighted { false };
     ColorBlock m_colors;
     Weak<Graphic> m_target;
     std::vector<std::function<void()>> m_listeners;

@@ -11,6 +11,8 @@
 namespace engine::ui {
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+// Over the screen, or a flat panel placed in the 3D scene by its object's transform.
+enum class RenderMode { ScreenSpace, WorldSpace };
 
 class Canvas : public Cloneable<Canvas> {
 public:
@@ -26,6 +28,14 @@ public:
     bool override_sorting() const { return m_override_sorting; }
     void set_sort_order(int order) { m_sort_order = order; }
     int sort_order() const { return m_sort_order; }
+
+    // A world-space canvas is laid out in its own pixels (size_px) and drawn as a panel of
+    // size_px * metres_per_pixel, centred on its object, facing along the object's -Z (a camera
+    // looking along +Z sees its front); the transform's position, rotation and scale count.
+    void set_world_space(glm::vec2 size_px, float metres_per_pixel);
+    RenderMode render_mode() const { return m_render_mode; }
+    glm::vec2 world_size_px() const { return m_world_size; }
+    float metres_per_pixel() const { return m_metres_per_pixel; }
 
     bool is_root() const;
     // Pixels per canvas unit (a nested canvas uses its root's).
@@ -43,6 +53,9 @@ private:
     float m_match { 0.5f };
     bool m_override_sorting { false };
     int m_sort_order { 0 };
+    RenderMode m_render_mode { RenderMode::ScreenSpace };
+    glm::vec2 m_world_size { 0.0f };
+    float m_metres_per_pixel { 0.001f };
 };
 
 } // namespace engine::ui

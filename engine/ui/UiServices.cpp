@@ -1,9 +1,13 @@
 #include "engine/ui/UiServices.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/WorldPanels.h"
 #include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Fonts.h"
+#include "engine/ui/UiTree.h"
 
 namespace engine::ui {
 
@@ -12,6 +16,20 @@ void attach_input_and_ui(Engine& engine) {
     engine.set_service<Input>(input);
     engine.set_service<EventSystem>(std::make_shared<EventSystem>(engine, *input));
     engine.set_service<Fonts>(std::make_shared<Fonts>(engine));
+    engine.set_service<WorldPanels>(std::make_shared<WorldPanels>(WorldPanels { world_panels_of }));
+}
+
+std::vector<WorldPanel> world_panels_of(const Scene& scene) {
+    std::vector<WorldPanel> panels;
+    for (Canvas* canvas : world_space_canvases(scene)) {
+        WorldPanel panel;
+        panel.model = canvas->transform().local_to_world();
+        panel.size_px = canvas->world_size_px();
+        panel.size_m = panel.size_px * canvas->metres_per_pixel();
+        panel.draw = [canvas](ImDrawList* list) { draw_canvas_ui(*canvas, list); };
+        panels.push_back(std::move(panel));
+    }
+    return panels;
 }
 
 } // namespace engine::ui

@@ -63,7 +63,7 @@ struct Collector {
 void find_root_canvases(const GameObject& object, Collector& collector) {
     if (!object.active_in_hierarchy()) return;
     if (const Canvas* canvas = object.get_component<Canvas>(); canvas && canvas->is_active_and_enabled()) {
-        collector.start_layer(object, *canvas, canvas->screen_rect());
+        if (canvas->render_mode() == RenderMode::ScreenSpace) collector.start_layer(object, *canvas, canvas->screen_rect());
         return;
     }
     for (GameObject* child : object.children()) find_root_canvases(*child, collector);
@@ -82,8 +82,8 @@ std::vector<DrawItem> collect_draw_items(const Scene& scene) {
     return out;
 }
 
-Graphic* raycast(const Scene& scene, glm::vec2 point) {
-    const std::vector<DrawItem> items = collect_draw_items(scene);
+namespace {
+Graphic* topmost_at(const std::vector<DrawItem>& items, glm::vec2 point) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (!it->graphic->raycast_target()) continue;
         if (!it->rect.contains(point)) continue;
@@ -92,20 +92,35 @@ Graphic* raycast(const Scene& scene, glm::vec2 point) {
     }
     return nullptr;
 }
+} // namespace
+
+Graphic* raycast(const Scene& scene, glm::vec2 point) { return topmost_at(collect_draw_items(scene), point); }
+
+std::vector<Canvas*> world_space_canvases(const Scene& scene) {
+    std::vector<Canvas*> out;
+    for (Canvas* c : scene.find_components<Canvas>())
+        if (c->render_mode() == RenderMode::WorldSpace && c->is_root() && c->is_active_and_enabled()) out.push_back(c);
+    return out;
+}
+
+std::vector<DrawItem> collect_canvas_items(const Canvas& canvas) {
+    Collector collector;
+    collector.start_layer(canvas.game_object(), canvas, canvas.screen_rect());
+    std::vector<DrawItem> out;
+    for (Layer& layer : collector.layers)
+        for (DrawItem& item : layer.items) out.push_back(item);
+    return out;
+}
+
+Graphic* raycast_canvas(const Canvas& canvas, glm::vec2 point) { return topmost_at(collect_canvas_items(canvas), point); }
 
 namespace {
 bool overlaps(const Rect& a, const Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
-} // namespace
 
-void draw_scene_ui(const Scene& scene) {
-    if (!ImGui::GetCurrentContext()) return;
-    DrawContext ctx;
-    ctx.list = ImGui::GetBackgroundDrawList();
-    ctx.fonts = scene.engine().service<Fonts>();
-    ctx.screen_height = float(scene.engine().screen().height());
-    for (const DrawItem& item : collect_draw_items(scene)) {
+void draw_items(DrawContext& ctx, const std::vector<DrawItem>& items) {
+    for (const DrawItem& item : items) {
         if (item.clip && !overlaps(*item.clip, item.rect)) continue;  // scrolled out of its view
         if (item.clip) {
             const glm::vec2 a = ctx.to_imgui({ item.clip->min.x, item.clip->max.y });
@@ -115,6 +130,25 @@ void draw_scene_ui(const Scene& scene) {
         item.graphic->draw(ctx, item.rect);
         if (item.clip) ctx.list->PopClipRect();
     }
+}
+
+} // namespace
+
+void draw_scene_ui(const Scene& scene) {
+    if (!ImGui::GetCurrentContext()) return;
+    DrawContext ctx;
+    ctx.list = ImGui::GetBackgroundDrawList();
+    ctx.fonts = scene.engine().service<Fonts>();
+    ctx.screen_height = float(scene.engine().screen().height());
+    draw_items(ctx, collect_draw_items(scene));
+}
+
+void draw_canvas_ui(const Canvas& canvas, ImDrawList* list) {
+    DrawContext ctx;
+    ctx.list = list;
+    ctx.fonts = canvas.engine().service<Fonts>();
+    ctx.screen_height = canvas.world_size_px().y;
+    draw_items(ctx, collect_canvas_items(canvas));
 }
 
 } // namespace engine::ui

@@ -9,12 +9,15 @@
 #include <optional>
 #include <vector>
 
+struct ImDrawList;
+
 namespace engine {
 class Scene;
 }
 
 namespace engine::ui {
 
+class Canvas;
 class Graphic;
 
 struct DrawItem {
@@ -29,5 +32,13 @@ std::vector<DrawItem> collect_draw_items(const Scene& scene);
 Graphic* raycast(const Scene& scene, glm::vec2 point);
 // Draws the scene's UI into Dear ImGui's background draw list (needs a current context).
 void draw_scene_ui(const Scene& scene);
+
+// World-space canvases are left out of the above; each is laid out in its own pixels.
+std::vector<Canvas*> world_space_canvases(const Scene& scene);
+std::vector<DrawItem> collect_canvas_items(const Canvas& canvas);
+// The topmost graphic taking touches at `point` (the canvas's pixels, bottom-left).
+Graphic* raycast_canvas(const Canvas& canvas, glm::vec2 point);
+// Draws one world-space canvas into `list` (y down from its top edge, as Dear ImGui draws).
+void draw_canvas_ui(const Canvas& canvas, ImDrawList* list);
 
 } // namespace engine::ui

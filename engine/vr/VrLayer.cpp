@@ -6,10 +6,20 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/input/Input.h"
 #include "engine/vr/DistortionMesh.h"
+#include "engine/vr/GazePointer.h"
 
 namespace engine::vr {
 
-VrLayer::VrLayer(Engine& engine, VrSettings settings) : m_engine(engine), m_settings(settings) {}
+VrLayer::VrLayer(Engine& engine, VrSettings settings) : m_engine(engine), m_settings(settings) {
+    // The lens mesh is made for the eye's shape: a window of another size needs a new one.
+    engine.add_frame_hook(FramePhase::Input, [this] {
+        const Screen& screen = m_engine.screen();
+        const glm::ivec2 size(screen.width(), screen.height());
+        if (size == m_applied_size) return;
+        m_applied_size = size;
+        if (m_stereo) apply_to_renderer();
+    });
+}
 
 VrLayer& VrLayer::of(Engine& engine) {
     if (VrLayer* layer = engine.service<VrLayer>()) return *layer;
@@ -52,6 +62,7 @@ void VrLayer::apply_to_renderer() {
         return;
     }
     const Screen& screen = m_engine.screen();
+    m_applied_size = { screen.width(), screen.height() };
     const float eye_aspect = 0.5f * static_cast<float>(screen.width()) / static_cast<float>(std::max(screen.height(), 1));
     gfx::StereoView view = build_stereo_view(m_settings, eye_aspect);
     if (m_device != "Cardboard") {  // no lenses to correct for
@@ -65,6 +76,7 @@ GameObject& make_gaze_pointer(Scene& scene, GameObject& camera) {
     GameObject& pointer = scene.create(std::string(gaze_pointer_name), &camera);
     pointer.transform().set_local_position({ 0.0f, 0.0f, 2.0f });
     pointer.add_component<gfx::Reticle>();
+    pointer.add_component<GazePointer>();
     pointer.set_active(false);
     return pointer;
 }

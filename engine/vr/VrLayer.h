@@ -6,6 +6,7 @@
 #include "engine/vr/VrSettings.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,7 @@ private:
     bool m_stereo { false };
     glm::quat m_scripted { 1.0f, 0.0f, 0.0f, 0.0f };
     bool m_has_scripted { false };
+    glm::ivec2 m_applied_size { 0 };  // the screen size the renderer's stereo view was made for
 };
 
 // The gaze pointer: a reticle object under the camera, hidden until shown.

@@ -84,6 +84,63 @@ TEST(Input, SdlEventsFeedTouchesKeysAndText) {
     EXPECT_FALSE(t.input.key_held("Escape"));
 }
 
+TEST(Input, FingersAreTouchesInTheOrderTheyWentDownAndTheMouseWaitsUntilTheyLift) {
+    InputEnv t;
+    SDL_Event f {};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.fingerId = 41;
+    f.tfinger.x = 0.5f;  // fractions of the 540 x 960 window
+    f.tfinger.y = 0.25f;
+    t.env.engine().dispatch_event(f);
+    SDL_Event copy {};  // SDL's mouse copy of the finger is not a second touch
+    copy.type = SDL_MOUSEBUTTONDOWN;
+    copy.button.which = SDL_TOUCH_MOUSEID;
+    copy.button.button = SDL_BUTTON_LEFT;
+    t.env.engine().dispatch_event(copy);
+    t.frame();
+    ASSERT_EQ(t.input.touch_count(), 1);
+    EXPECT_EQ(t.input.touch(0).finger_id, 0);
+    EXPECT_EQ(t.input.touch(0).position, glm::vec2(270, 720));
+    EXPECT_EQ(t.input.touch(0).phase, TouchPhase::Began);
+    t.input.inject_finger_down(5, { 100, 100 });
+    t.input.inject_pointer_down({ 300, 300 });  // the mouse while a finger is down: ignored
+    t.frame();
+    ASSERT_EQ(t.input.touch_count(), 2);
+    EXPECT_EQ(t.input.touch(0).position, glm::vec2(270, 720)) << "the first finger stays touch 0";
+    EXPECT_EQ(t.input.touch(1).phase, TouchPhase::Began);
+    t.input.inject_finger_move(5, { 110, 100 });
+    f.type = SDL_FINGERUP;
+    t.env.engine().dispatch_event(f);
+    t.frame();
+    EXPECT_EQ(t.input.touch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(t.input.touch(1).phase, TouchPhase::Moved);
+    EXPECT_EQ(t.input.touch(1).delta_position, glm::vec2(10, 0));
+    t.frame();
+    ASSERT_EQ(t.input.touch_count(), 1);
+    EXPECT_EQ(t.input.touch(0).finger_id, 1) << "the second finger keeps its number";
+    t.input.inject_finger_up(5, { 110, 100 });
+    t.frame();
+    t.frame();
+    EXPECT_EQ(t.input.touch_count(), 0);
+    t.input.inject_pointer_down({ 20, 20 });
+    t.frame();
+    ASSERT_EQ(t.input.touch_count(), 1) << "no finger down: the mouse is touch 0 again";
+    EXPECT_EQ(t.input.touch(0).position, glm::vec2(20, 940));
+}
+
+TEST(Input, TheWheelCountsItsStepsForOneFrame) {
+    InputEnv t;
+    SDL_Event w {};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = 2;
+    t.env.engine().dispatch_event(w);
+    t.input.inject_wheel(1.0f);
+    t.frame();
+    EXPECT_EQ(t.input.wheel_delta(), 3.0f);
+    t.frame();
+    EXPECT_EQ(t.input.wheel_delta(), 0.0f);
+}
+
 TEST(Input, ScriptKeysAndFocusLossCancelTheTouch) {
     InputEnv t;
     t.input.inject_key("back");

@@ -8,6 +8,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RendererSetup.h"
 #include "engine/vr/DistortionMesh.h"
+#include "engine/vr/HeadPoseDriver.h"
 #include "engine/vr/VrLayer.h"
 
 #include <cstdlib>
@@ -46,6 +47,8 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
     ASSERT_TRUE(renderer) << renderer.error().message;
     open_viewer();
     env.frames(2);
+    // The skybox alone: the side menu's icon is not part of the room.
+    env.engine().scenes().active()->find("Canvas")->set_active(false);
     engine::GameObject* camera_object = env.engine().scenes().active()->find("Player/Main Camera");
     ASSERT_NE(camera_object, nullptr);
     auto* camera = camera_object->get_component<engine::gfx::Camera>();
@@ -82,10 +85,18 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
 
     // Stereo through the headset's lenses: each half of the window is one eye; a point of an
     // eye shows the direction the radial model sends it to.
+    // Stereo without VR mode: the camera stays where the test puts it, no headset pose.
+    camera_object->get_component<engine::vr::HeadPoseDriver>()->set_enabled(false);
     camera_object->transform().set_rotation(start);
     auto& layer = engine::vr::VrLayer::of(env.engine());
     layer.load_device("Cardboard");
     layer.set_stereo(true);
+    // Run twice with other lens values in between: the second picture must be drawn through
+    // the second mesh, not the one made first.
+    // `other` is the lens whose picture must not be shown: none the first time, the first
+    // lens the second time; only points where the two disagree are compared.
+    auto check_lenses = [&](const char* which, engine::vr::VrSettings other) {
+    SCOPED_TRACE(which);
     (*renderer)->request_screenshot(shot_file);
     env.frames(1);
     auto shot = engine::gfx::decode_image(*engine::read_file(shot_file));
@@ -110,7 +121,8 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
                 const float scale = r > 0 ? engine::vr::distort_radius(r, layer.settings().k1, layer.settings().k2) / r : 1.0f;
                 tools::RoomSample lensed, plain;
                 if (!stable_at(start * glm::normalize(glm::vec3(tangent * scale, 1.0f)), lensed)) continue;
-                if (!stable_at(start * glm::normalize(glm::vec3(tangent, 1.0f)), plain) || plain.feature == lensed.feature) continue;
+                const float other_scale = r > 0 ? engine::vr::distort_radius(r, other.k1, other.k2) / r : 1.0f;
+                if (!stable_at(start * glm::normalize(glm::vec3(tangent * other_scale, 1.0f)), plain) || plain.feature == lensed.feature) continue;
                 const int px = eye * eye_w + static_cast<int>((x + 1.0f) * 0.5f * static_cast<float>(eye_w));
                 const int py = static_cast<int>((1.0f - y) * 0.5f * static_cast<float>(shot->height));
                 const std::uint8_t* p = shot->pixels->data() + (static_cast<std::size_t>(py) * shot->width + px) * 4;
@@ -125,7 +137,17 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
             }
     EXPECT_GE(compared, 10);
     EXPECT_EQ(wrong, 0) << "of " << compared << " points where the lens correction decides";
-    if (wrong) fs::copy_file(shot_file, fs::temp_directory_path() / "viewer-render-stereo.png", fs::copy_options::overwrite_existing);
+    if (wrong) fs::copy_file(shot_file, fs::temp_directory_path() / (std::string("viewer-render-stereo-") + which + ".png"), fs::copy_options::overwrite_existing);
+    };
+    engine::vr::VrSettings no_lens = layer.settings();
+    no_lens.k1 = no_lens.k2 = 0.0f;
+    check_lenses("default_lenses", no_lens);
+    const engine::vr::VrSettings first = layer.settings();
+    engine::vr::VrSettings stronger = layer.settings();
+    stronger.k1 = 0.6f;
+    stronger.k2 = 0.2f;
+    layer.set_settings(stronger);
+    check_lenses("stronger_lenses", first);
 }
 
 } // namespace

@@ -34,11 +34,13 @@ inline glm::vec3 pixel_ray(glm::quat camera, float vertical_fov, int width, int 
 // around sharp edges) shows one region of the
 // room are compared with its colour, within tolerance per channel.
 inline PixelReport compare_with_room(const engine::gfx::Image& shot, glm::quat camera, float vertical_fov,
-                                     const tools::SyntheticRoom& room, int stride = 6, int margin = 10, int tolerance = 24) {
+                                     const tools::SyntheticRoom& room, int stride = 6, int margin = 10, int tolerance = 24,
+                                     int skip_corner = 0) {
     PixelReport report;
     const int w = shot.width, h = shot.height;
     for (int y = margin; y < h - margin; y += stride)
         for (int x = margin; x < w - margin; x += stride) {
+            if (x < skip_corner && y < skip_corner) continue;  // the viewer's menu icon
             const auto at = [&](int dx, int dy) {
                 return room.sample(pixel_ray(camera, vertical_fov, w, h, static_cast<float>(x + dx), static_cast<float>(y + dy)));
             };

@@ -223,6 +223,33 @@ TEST_F(ViewerTest, ATimerPendingWhenTheSlideShowStopsStillStepsOnce) {
     EXPECT_EQ(log.count("Increment index"), 1u);
 }
 
+TEST_F(ViewerTest, AStepRestartsTheSlideShowClockSoOneTimerIsPending) {
+    for (int v = 1; v <= 4; ++v) write_view(v);
+    open_viewer();
+    makeSkyBox::set_is_slide_show(true);
+    env.frames(1);
+    // Steps by hand 5 and 10 seconds in, and the slide show switched off and on at 13 seconds.
+    std::vector<double> steps;
+    engine::LogCapture log;
+    std::size_t seen = 0;
+    for (int tenth = 1; tenth <= 450; ++tenth) {
+        env.frames(1, 0.1);
+        if (tenth == 50 || tenth == 100) makeSkyBox::increment_index();
+        if (tenth == 130) {
+            makeSkyBox::set_is_slide_show(false);
+            makeSkyBox::set_is_slide_show(true);
+        }
+        if (log.count("Increment index") > seen) {
+            seen = log.count("Increment index");
+            steps.push_back(tenth / 10.0);
+        }
+    }
+    // One clock, started again by each reload: 13 + 12, then every 12 seconds.
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_NEAR(steps[0], 25.1, 0.25);
+    EXPECT_NEAR(steps[1], 37.2, 0.25);
+}
+
 // ---- VR mode ----------------------------------------------------------------------------------
 TEST_F(ViewerTest, ToggleVrModeStoresOnlyAnExistingPreference) {
     auto& prefs = env.engine().prefs();
