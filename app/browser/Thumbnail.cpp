@@ -26,7 +26,9 @@ void Thumbnail::set_meta_data_manager(IMetaDataManager* meta) {
     initialize_thumbnail_image = true;
 }
 
-void Thumbnail::start() {
+void Thumbnail::start() { find_collaborators(); }
+
+void Thumbnail::find_collaborators() {
     if (engine::GameObject* c = scene().find_any("Canvas")) {
         canvas.reset(c);
         context_menu.reset(c->find_child("Context Menu"));
@@ -72,6 +74,8 @@ engine::Task Thumbnail::update_image() {
 void Thumbnail::on_pointer_down(const engine::PointerEvent& event) { onClick(event.position); }
 
 void Thumbnail::onClick(glm::vec2 position) {
+    // A touch may come in the frame the screen was built, before the start step.
+    if (!context_menu_controller || !context_menu) find_collaborators();
     ContextMenuController* controller = nullptr;
     if (engine::GameObject* o = context_menu_controller.get()) controller = o->get_component<ContextMenuController>();
     if (controller && controller->is_menu_disabled()) return;

@@ -63,6 +63,9 @@ private:
     bool update_thumbnail_image { true };
     bool thumbnail_activated { false };
     int view_index { 0 };
+    // "Context Menu" under "Canvas", and "Context Menu Controller".
+    void find_collaborators();
+
     engine::Weak<engine::GameObject> context_menu;
     engine::Weak<engine::GameObject> context_menu_controller;
     engine::Weak<engine::GameObject> canvas;
