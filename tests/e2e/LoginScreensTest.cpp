@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,22 @@ std::string shown_text(const nlohmann::json& dump, const std::string& path) {
     if (o.is_null() || !o["active"].get<bool>() || !o.contains("text") || !o["text"]["enabled"].get<bool>()) return {};
     return o["text"]["text"].get<std::string>();
 }
+
+// The texts of the active objects at `path` (clones share their template's path).
+std::vector<std::string> texts_at(const nlohmann::json& dump, const std::string& path) {
+    std::vector<std::string> out;
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path && o["active"].get<bool>() && o.contains("text")) out.push_back(o["text"]["text"].get<std::string>());
+    return out;
+}
+
+int active_count(const nlohmann::json& dump, const std::string& path) {
+    int n = 0;
+    for (const auto& o : dump["objects"]) n += o["path"] == path && o["active"].get<bool>();
+    return n;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& one) { return std::find(all.begin(), all.end(), one) != all.end(); }
 
 class LoginScreens : public ::testing::Test {
 protected:
@@ -169,6 +186,99 @@ TEST_F(LoginScreens, AnUnsafeCodeIsRefusedWithNoFolderAnUnknownOneShowsTheMessag
     const std::string log = read(m_dir / "app.log");
     EXPECT_NE(log.find("INVALID_CODE"), std::string::npos);
     EXPECT_NE(log.find("NO_ERROR"), std::string::npos);
+}
+
+// A new user's road through the browser's window: sign in from the side menu, swipe to the own
+// projects, delete one (gone on the device and on the server; the swipe works again),
+// sign out (the own category's dot goes), and fetch the demo share code from the side menu.
+TEST_F(LoginScreens, ANewUserSignsInDeletesAProjectSignsOutAndEntersTheShareCodeFromTheBrowser) {
+    {
+        std::ofstream(m_device / "preferences.toml") << "isFirstTime = 1\nLanguage = \"English\"\n";
+    }
+    const std::string content = "Canvas/Scroll View/Content/Thumbnail/Title";
+    const std::string dots = "Canvas/Swipe Toggle Bar/Toggle";
+    const auto run = play("MainGUI", "wait 2\n"
+                                     "dump " + dump_path("start.json") + "\n"
+                                     "tap-object Hamburger\n"
+                                     "frames 2\n"
+                                     "tap-object SignIn\n"
+                                     "frames 3\n"
+                                     "expect-scene Login\n"
+                                     "tap-object InputField_username\n"
+                                     "type " + m_server->demo_user + "\n"
+                                     "key Tab\n"
+                                     "type " + m_server->demo_password + "\n"
+                                     "key Return\n"
+                                     "wait 1.5\n"
+                                     "expect-scene MainGUI\n"
+                                     "wait 4\n"
+                                     "drag 480 600 60 600 0.3\n"
+                                     "wait 1.5\n"
+                                     "dump " + dump_path("signed_in.json") + "\n"
+                                     "tap 140 330\n"
+                                     "wait 0.7\n"
+                                     "tap-object Delete\n"
+                                     "frames 2\n"
+                                     "dump " + dump_path("dialog.json") + "\n"
+                                     "tap-object Yes\n"
+                                     "wait 0.5\n"
+                                     "dump " + dump_path("deleted.json") + "\n"
+                                     "drag 60 600 480 600 0.3\n"
+                                     "wait 1.5\n"
+                                     "dump " + dump_path("swiped.json") + "\n"
+                                     "tap-object Hamburger\n"
+                                     "frames 2\n"
+                                     "tap-object SignIn\n"
+                                     "wait 1\n"
+                                     "dump " + dump_path("signed_out.json") + "\n"
+                                     "tap-object Hamburger\n"
+                                     "frames 2\n"
+                                     "tap-object EnterCode\n"
+                                     "frames 3\n"
+                                     "expect-scene share_with_code\n"
+                                     "tap-object ShareCode\n"
+                                     "type " + m_server->demo_code + "\n"
+                                     "key Return\n"
+                                     "wait 3\n"
+                                     "expect-scene MainGUI\n"
+                                     "wait 2\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    const nlohmann::json start = dump("start.json");
+    EXPECT_EQ(active_count(start, dots), 1) << "before signing in only the samples are reachable";
+    const nlohmann::json signed_in = dump("signed_in.json");
+    const auto own = texts_at(signed_in, content);
+    EXPECT_TRUE(has(own, "Riverside Loft") && has(own, "Garden Pavilion")) << signed_in["objects"].dump();
+    EXPECT_EQ(active_count(signed_in, dots), 2);
+
+    const auto question = texts_at(dump("dialog.json"), "Canvas/Delete Dialog/Panel/Heading");
+    ASSERT_EQ(question.size(), 1u);
+    const std::string deleted = question[0].substr(question[0].find("delete ") + 7, question[0].size() - question[0].find("delete ") - 8);
+    EXPECT_TRUE(deleted == "Riverside Loft" || deleted == "Garden Pavilion") << question[0];
+    const auto after = texts_at(dump("deleted.json"), content);
+    EXPECT_FALSE(has(after, deleted));
+    EXPECT_EQ(after.size(), own.size() - 1);
+    EXPECT_TRUE(has(texts_at(dump("swiped.json"), content), "Harbour Gallery")) << "the swipe to the samples works again";
+
+    const nlohmann::json signed_out = dump("signed_out.json");
+    EXPECT_EQ(read(m_device / "token.cookie"), "NULL");
+    EXPECT_EQ(active_count(signed_out, dots), 1) << "the own category's dot goes";
+
+    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
+    EXPECT_NE(read(m_device / "shared" / "shared_with.xml").find(m_server->demo_code), std::string::npos);
+
+    // The server forgot the deleted project too: a fresh sign-in and sync does not bring it back.
+    const std::vector<std::string> common { "--data-dir", m_device.string(), "--config", m_config.string(), "--deployment", "local" };
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), common.begin(), common.end());
+        return args;
+    };
+    ASSERT_EQ(e2e::run(OMBRELUX_APP_BINARY, with({ "login", "--user", m_server->demo_user, "--password-stdin" }),
+                       m_server->demo_password + "\n").status, 0);
+    ASSERT_EQ(e2e::run(OMBRELUX_APP_BINARY, with({ "sync" })).status, 0);
+    const auto listed = e2e::run(OMBRELUX_APP_BINARY, with({ "list" }));
+    EXPECT_EQ(listed.out.find(deleted), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(deleted == "Riverside Loft" ? "Garden Pavilion" : "Riverside Loft"), std::string::npos) << listed.out;
 }
 
 } // namespace
