@@ -75,6 +75,8 @@ void HamburgerMenuController::sign_out() {
 void HamburgerMenuController::on_vr_button() {
     engine::Input* input = engine().service<engine::Input>();
     if (!input || !input->gyro_available()) {
+        // The warning replaces the menu.
+        if (engine::GameObject* menu = Hamburger_Menu.get()) menu->set_active(false);
         if (engine::GameObject* dialog = NoGyroScopeDialog.get()) dialog->set_active(true);
         return;
     }

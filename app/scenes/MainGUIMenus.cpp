@@ -138,12 +138,13 @@ void add_main_gui_menus(engine::Scene& scene, const MainGUIObjects& o) {
     engine::GameObject& status = ui_build::rect(canvas, "Sync Status", status_layout);
     status.add_component<Image>(Color { 0.12f, 0.16f, 0.22f, 0.92f });
     RectLayout status_text_layout = ui_build::stretched();
-    status_text_layout.anchored_position = { 30.0f, 0.0f };
-    status_text_layout.size_delta = { -100.0f, 0.0f };
+    status_text_layout.anchored_position = { 34.0f, 0.0f };
+    status_text_layout.size_delta = { -84.0f, 0.0f };
     auto& status_text = ui_build::rect(status, "Text", status_text_layout).add_component<Text>();
     status_text.set_font_size(22.0f);
     status_text.set_color(kWhite);
     status_text.set_alignment(TextAnchor::MiddleLeft);
+    status_text.set_wrap(false);
     status_text.set_best_fit(true, 14.0f, 22.0f);
     RectLayout busy_layout;
     busy_layout.anchor_min = busy_layout.anchor_max = { 0.0f, 0.5f };
