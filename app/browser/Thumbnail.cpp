@@ -37,6 +37,7 @@ void Thumbnail::find_collaborators() {
 }
 
 void Thumbnail::update() {
+    if (m_waiting_for_picture) show_untinted_when_in();
     if (initialize_thumbnail_image) {
         initialize_thumbnail_image = false;
         load_thumbnail_image(0);
@@ -49,12 +50,24 @@ void Thumbnail::update() {
     }
 }
 
+void Thumbnail::show_untinted_when_in() {
+    const auto* sprite = game_object().get_component<engine::ui::FileSprite>();
+    if (!sprite || sprite->failed()) {
+        m_waiting_for_picture = false;
+        return;
+    }
+    if (!sprite->ready()) return;
+    if (auto* image = game_object().get_component<engine::ui::Image>()) image->set_color(engine::ui::kWhite);
+    m_waiting_for_picture = false;
+}
+
 void Thumbnail::load_thumbnail_image(int index) {
     if (!meta_data || index < 0 || static_cast<std::size_t>(index) >= views.size()) return;
     auto* sprite = game_object().get_component<engine::ui::FileSprite>();
     if (!sprite) sprite = &game_object().add_component<engine::ui::FileSprite>();
     // A plain file path: the data folder may hold spaces, "#" or "%".
     sprite->load(meta_data->get_face_texture_path(views[static_cast<std::size_t>(index)], 0));
+    m_waiting_for_picture = true;
 }
 
 void Thumbnail::set_thumbnail_image(int index) {

@@ -2,7 +2,8 @@
 // The picture of one project in the browser's list: on the "Preview" image of a thumbnail copy,
 // it knows its project and shows face 0 of the project's first valid view, loaded from the file
 // by the FileSprite on the same object (decoded off the main thread at the size shown). The
-// template's own picture stays for a project without a valid view.
+// template's own look (its colour, or its picture) stays for a project without a valid view; the
+// face is drawn untinted once it is in.
 
 #include "app/store/IMetaDataManager.h"
 #include "engine/core/Component.h"
@@ -56,10 +57,12 @@ protected:
     void update() override;
 
 private:
+    void show_untinted_when_in();
     project_folder project;
     IMetaDataManager* meta_data { nullptr };
     std::vector<view_folder> views;
     bool initialize_thumbnail_image { false };
+    bool m_waiting_for_picture { false };
     bool update_thumbnail_image { true };
     bool thumbnail_activated { false };
     int view_index { 0 };

@@ -132,8 +132,8 @@ engine::GameObject& thumbnail_template(engine::GameObject& canvas) {
     card.add_component<Image>(kWhite);
     engine::GameObject& preview = ui_build::rect(card, "Preview", top_centred(8.0f, kCell.x - 16.0f, kCell.x - 16.0f));
     preview.add_component<Image>(Color::hex(0xC9D1DBFF));
+    preview.add_component<Thumbnail>();  // before the sprite: a load it asks for is shown a frame sooner
     preview.add_component<FileSprite>();
-    preview.add_component<Thumbnail>();
     RectLayout title_layout = top_strip(kCell.x - 4.0f, kCell.y - kCell.x);
     title_layout.size_delta.x = -16.0f;
     engine::GameObject& title = ui_build::rect(card, "Title", title_layout);

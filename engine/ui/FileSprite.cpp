@@ -31,11 +31,13 @@ UploadBudget g_budget;
 
 void FileSprite::load(std::filesystem::path path) {
     if (path.empty()) return;
-    if (m_pending.valid()) m_pending.wait();  // the worker writes into m_result
+    // A decode still in flight finishes into its own result, which nobody reads any more.
     m_pending = {};
     m_result.reset();
     m_path = std::move(path);
     m_state = State::Requested;
+    // With workers the decode starts now rather than at the next update: one frame sooner.
+    if (engine().service<gfx::ImageWorkers>() && game_object().active_in_hierarchy()) start_decode();
 }
 
 void FileSprite::start_decode() {

@@ -25,8 +25,9 @@ public:
     FileSprite(const FileSprite& other) : Component(other), m_path(other.m_path) {}
     std::unique_ptr<Component> clone() const override { return std::make_unique<FileSprite>(*this); }
 
-    // Starts loading path into the Image (from the next update on; the current sprite stays
-    // until the new one is ready). An empty path does nothing.
+    // Starts loading path into the Image: at once on the image workers when the object is
+    // active, otherwise from its next update. The current sprite stays until the new one is
+    // ready. An empty path does nothing.
     void load(std::filesystem::path path);
     const std::filesystem::path& path() const { return m_path; }
     // The picture is on the Image (and with the renderer when there is one).
