@@ -1,5 +1,6 @@
 #include "app/browser/MainGUI.h"
 
+#include "app/browser/ContextMenuController.h"
 #include "app/browser/InitialFoldersController.h"
 #include "app/browser/SwipeGestureController.h"
 #include "app/browser/Thumbnail.h"
@@ -67,7 +68,8 @@ void MainGUI::on_destroy() { stop_creation(); }
 void MainGUI::set_project_type(project_type type) {
     m_project_type = type;
     m_project_type_set = true;
-    // The context menu enables the buttons the category allows once it is on this screen.
+    if (engine::GameObject* o = Context_Menu_Controller.get())
+        if (auto* menu = o->get_component<ContextMenuController>()) menu->activate_buttons(type);
 }
 
 std::optional<file_type> MainGUI::file_of(project_type type) const {

@@ -6,6 +6,8 @@
 
 #include "app/scenes/MainGUIScene.h"
 
+#include "app/scenes/MainGUIMenus.h"
+
 #include "app/browser/InitialFoldersController.h"
 #include "app/browser/Logo.h"
 #include "app/browser/MainGUI.h"
@@ -170,7 +172,7 @@ void build_main_gui_scene(engine::Scene& scene) {
     auto& scroll = view.add_component<ScrollRect>();
     scroll.set_content(content.get_component<RectTransform>());
 
-    top_bar(canvas);
+    engine::GameObject& bar_object = top_bar(canvas);
     engine::GameObject& featured = heading(canvas, "Featured Heading");
     engine::GameObject& users = heading(canvas, "Users Heading");
     engine::GameObject& shared = heading(canvas, "Shared Heading");
@@ -211,6 +213,9 @@ void build_main_gui_scene(engine::Scene& scene) {
     folders.shared_heading.reset(&shared);
     swipe.Initial_Folder_Controller.reset(&folders_object);
     browser.Initial_Folder_Controller.reset(&folders_object);
+
+    add_main_gui_menus(scene, { &canvas, &bar_object, &context_menu, &context_menu_controller, &browser_object, &repo,
+                                &swipe_object, &folders_object, &bar.game_object() });
 }
 
 } // namespace app

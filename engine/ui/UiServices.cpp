@@ -7,6 +7,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Fonts.h"
+#include "engine/ui/Toast.h"
 #include "engine/ui/UiTree.h"
 
 namespace engine::ui {
@@ -16,6 +17,7 @@ void attach_input_and_ui(Engine& engine) {
     engine.set_service<Input>(input);
     engine.set_service<EventSystem>(std::make_shared<EventSystem>(engine, *input));
     engine.set_service<Fonts>(std::make_shared<Fonts>(engine));
+    engine.set_service<Toast>(std::make_shared<Toast>(engine));
     engine.set_service<WorldPanels>(std::make_shared<WorldPanels>(WorldPanels { world_panels_of }));
 }
 
