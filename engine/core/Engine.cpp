@@ -98,6 +98,7 @@ void Engine::run_hooks(FramePhase phase) {
 
 void Engine::run_gui_pass() {
     if (Scene* scene = m_scenes.active()) scene->run_gui();
+    for (const auto& overlay : m_gui_overlays) overlay();
 }
 
 void Engine::run_frame() {
