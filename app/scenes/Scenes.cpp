@@ -7,6 +7,7 @@
 namespace app {
 
 void build_render_vr_scene(engine::Scene& scene);  // RenderVRScene.cpp
+void build_share_with_scene(engine::Scene& scene); // ShareWithScene.cpp
 
 void register_scenes(engine::SceneManager& scenes) {
     // The browser screen; an empty start screen until the browser is built.
@@ -14,6 +15,7 @@ void register_scenes(engine::SceneManager& scenes) {
     scenes.register_scene("choose_language", build_choose_language_scene);
     scenes.register_scene("transition_scene", build_transition_scene);
     scenes.register_scene("RenderVR", build_render_vr_scene);
+    scenes.register_scene("share_with", build_share_with_scene);
 }
 
 } // namespace app
