@@ -125,6 +125,7 @@ engine::Task ShareMainController::update_call() {
 }
 
 void ShareMainController::go_to_login() {
+    if (!leaving) engine::log_line("The session has ended: going to Login");
     leaving = true;
     engine().scenes().load(scene_names::Login);
 }
@@ -170,13 +171,15 @@ void ShareMainController::destroy_buttons() {
     GameObject* list = shared_with_list.get();
     if (!list) return;
     for (GameObject* row : list->children()) row->destroy();
+    m_rows_drawn = 0;
 }
 
 void ShareMainController::draw_button(const std::string& contact_id, share_type type) {
     GameObject* list = shared_with_list.get();
     if (contact_id.empty() || !list) return;
     RectLayout layout = top_stretch(0.0f, 64.0f);
-    GameObject& row = ui_child(*list, "Contact", layout);
+    // "Contact 0", "Contact 1", ... in list order, so that scripts can find a row.
+    GameObject& row = ui_child(*list, "Contact " + std::to_string(m_rows_drawn++), layout);
     row.add_component<Image>(Color { 0.96f, 0.97f, 0.98f, 1.0f });
     auto& record = row.add_component<ShareContactRow>();
     record.contact = contact_id;
@@ -546,7 +549,7 @@ void HTMLShareController::create_view_thumbnails() {
 void HTMLShareController::draw_thumbnail(const view_folder& view, int index) {
     GameObject* list = view_list.get();
     if (!list) return;
-    GameObject& item = ui_child(*list, "Thumbnail", RectLayout { { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 150, 190 } });
+    GameObject& item = ui_child(*list, "Thumbnail " + std::to_string(index), RectLayout { { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 150, 190 } });
     item.add_component<Image>(Color { 0.93f, 0.94f, 0.96f, 1.0f });
     GameObject& preview = ui_child(item, "Preview", RectLayout { { 0, 0 }, { 1, 1 }, { 0.5f, 0.5f }, { 0, 20 }, { -16, -56 } });
     preview.add_component<Image>(Color { 1, 1, 1, 1 });

@@ -125,6 +125,7 @@ private:
     bool lock_load_contact { false };
     bool leaving { false };
     std::uint64_t m_status_generation { 0 };
+    int m_rows_drawn { 0 };
     std::optional<std::string> m_pending_unshare;
     share_type m_pending_type { share_type::generic };
     std::string m_mail_subject, m_mail_text;

@@ -73,7 +73,7 @@ Finished run_binary(const std::vector<std::string>& arguments, const std::string
     return run_program(OMBRELUX_SERVER_BINARY, arguments, input);
 }
 
-RunningServer::RunningServer(const std::filesystem::path& data_dir) {
+RunningServer::RunningServer(const std::filesystem::path& data_dir, const std::vector<std::string>& options) {
     int out_pipe[2];
     if (pipe(out_pipe) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -81,6 +81,7 @@ RunningServer::RunningServer(const std::filesystem::path& data_dir) {
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     std::vector<std::string> arguments = {OMBRELUX_SERVER_BINARY, "--data-dir", data_dir.string(), "--listen", "127.0.0.1:0"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv = pointers(arguments);
     if (posix_spawn(&m_pid, arguments[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
     posix_spawn_file_actions_destroy(&actions);

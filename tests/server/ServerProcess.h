@@ -23,8 +23,9 @@ Finished run_binary(const std::vector<std::string>& arguments, const std::string
 
 class RunningServer {
 public:
-    // Starts the server on the data folder at 127.0.0.1, port 0, and reads its port.
-    explicit RunningServer(const std::filesystem::path& data_dir);
+    // Starts the server on the data folder at 127.0.0.1, port 0, with further options, and
+    // reads its port.
+    explicit RunningServer(const std::filesystem::path& data_dir, const std::vector<std::string>& options = {});
     ~RunningServer();
     RunningServer(const RunningServer&) = delete;
     RunningServer& operator=(const RunningServer&) = delete;
