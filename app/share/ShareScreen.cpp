@@ -568,7 +568,20 @@ void HTMLShareController::draw_thumbnail(const view_folder& view, int index) {
     if (index == 0) highlight(0);
 }
 
+void HTMLShareController::update() {
+    // A touch outside the highlighted thumbnail takes the highlight away, not the selection.
+    if (m_highlighted < 0 || m_highlighted >= int(m_items.size())) return;
+    const engine::Input* input = engine().service<engine::Input>();
+    if (!input || input->touch_count() == 0 || input->touch(0).phase != engine::TouchPhase::Began) return;
+    GameObject* item = m_items[std::size_t(m_highlighted)].get();
+    const std::optional<Rect> rect = item ? screen_rect_of(*item) : std::nullopt;
+    if (rect && rect->contains(input->touch(0).position)) return;
+    highlight(-1);
+    engine::log_line("Remove highlight");
+}
+
 void HTMLShareController::highlight(int index) {
+    m_highlighted = index;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         GameObject* item = m_items[i].get();
         if (!item) continue;

@@ -185,10 +185,13 @@ class HTMLShareController : public ShareMethodController {
 public:
     engine::Weak<engine::GameObject> view_list, share_email_field;
 
+    void update() override;
     void onShareHTMLButton();
     void send_email_share_request();
     void set_selected_view(const view_folder& view, int index);
     int selected_index() const { return m_selected_index; }
+    // The highlighted thumbnail; -1 after a touch elsewhere (the selection stays).
+    int highlighted_index() const { return m_highlighted; }
     bool sending() const { return share_lock; }
 
 private:
@@ -202,6 +205,7 @@ private:
     std::vector<engine::Weak<engine::GameObject>> m_items;
     std::optional<view_folder> selected_view;
     int m_selected_index { -1 };
+    int m_highlighted { -1 };
     bool thumbnails_created { false };
     bool share_lock { false };
 };
