@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/testing.h"
+#include "engine/platform/Shell.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,28 @@ TEST_F(ShareScreenHeadless, WithoutAViewTheHtmlShareSendsNothingAndSaysItFailed)
     main->backClicked();
     env.frames(1);
     EXPECT_EQ(env.engine().scenes().active_name(), "MainGUI");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShareSheet, TheMessageGoesToTheClipboardWithANoticeAndOnlyItsSubjectIsLogged) {
+    engine::testing::TestEngine env;
+    engine::LogCapture log(env.engine().log());
+    const std::string message = "Your share code: AB12CD\nOpen the app.";
+    env.engine().shell().share_text("Ombrelux Project", message, "Share Via");
+    EXPECT_EQ(env.engine().shell().clipboard_text(), message);
+    EXPECT_EQ(env.engine().shell().notice(), "Copied to the clipboard: Ombrelux Project");
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("AB12CD"), std::string::npos) << line;
+    // Headless there is no mail client to offer.
+    EXPECT_FALSE(env.engine().shell().can_compose_mail());
+}
+
+TEST(ShareSheet, TheNewMailLinkEncodesSubjectAndBodyWholly) {
+    EXPECT_EQ(engine::mailto_url("Ombrelux Project", "Code: AB12CD\nOpen it & see?"),
+              "mailto:?subject=Ombrelux%20Project&body=Code%3A%20AB12CD%0AOpen%20it%20%26%20see%3F");
+    EXPECT_EQ(engine::mailto_url("Projet « Été »", ""), "mailto:?subject=Projet%20%C2%AB%20%C3%89t%C3%A9%20%C2%BB&body=");
 }
 
 } // namespace
