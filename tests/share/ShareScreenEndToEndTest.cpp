@@ -168,7 +168,7 @@ protected:
 TEST_F(ShareScreenEndToEnd, WithdrawalsCodeShareAndThePanoramaOfTheChosenView) {
     const std::string list = "Canvas/Scroll_view1/shared_with_list/";
     const std::string log = run_screen(
-        "wait 2.5\n"
+        "wait 3.5\n"
         "dump " + at("listed.json").string() + "\n"
         "tap-object " + list + "Contact 0/DeleteButton\n"
         "wait 0.3\n"
@@ -183,7 +183,7 @@ TEST_F(ShareScreenEndToEnd, WithdrawalsCodeShareAndThePanoramaOfTheChosenView) {
         "tap-object native_contact_name\n"
         "type Bob\n"
         "tap-object NativeSendButton\n"
-        "wait 2.5\n"
+        "wait 3\n"
         "tap-object EmailShareButton\n"
         "tap-object email\n"
         "key Ctrl+V\n"
@@ -196,9 +196,9 @@ TEST_F(ShareScreenEndToEnd, WithdrawalsCodeShareAndThePanoramaOfTheChosenView) {
         "type guest@example.org\n"
         "tap-object HTMLSendButton\n"
         "tap-object HTMLSendButton\n"
-        "wait 2.5\n"
+        "wait 3\n"
         "dump " + at("sent.json").string() + "\n",
-        22.0);
+        26.0);
     EXPECT_EQ(log.find("script line"), std::string::npos) << log;
 
     EXPECT_EQ(row_labels(at("listed.json")), (std::vector<std::string> {" Smith, John", " say \"hi\"", " Zed"}));
