@@ -74,7 +74,8 @@ void object_json(const engine::GameObject& o, float screen_h, std::string& out) 
                quote(to_string(t->alignment())) + ",\"enabled\":" + boolean(t->enabled()) + "}";
     if (const Image* i = o.get_component<Image>())
         out += ",\"image\":{\"color\":" + quote(i->color().to_hex()) + ",\"sprite\":" +
-               (i->sprite() ? quote(i->sprite()->name) : std::string("null")) + ",\"type\":" + quote(to_string(i->type())) +
+               (i->sprite() ? quote(i->sprite()->name) + ",\"sprite_size\":" + vec(i->sprite()->size) : std::string("null")) +
+               ",\"type\":" + quote(to_string(i->type())) +
                ",\"raycast_target\":" + boolean(i->raycast_target()) + "}";
     if (const Button* b = o.get_component<Button>()) out += ",\"button\":{\"interactable\":" + boolean(b->interactable()) + "}";
     if (const Outline* l = o.get_component<Outline>())

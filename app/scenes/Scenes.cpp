@@ -1,8 +1,10 @@
 #include "app/scenes/Scenes.h"
 
 #include "app/scenes/ChooseLanguageScene.h"
+#include "app/scenes/LoginScene.h"
+#include "app/scenes/MainGUIScene.h"
+#include "app/scenes/ShareWithCodeScene.h"
 #include "app/scenes/TransitionScene.h"
-#include "app/shell/PlaceholderBrowser.h"
 
 namespace app {
 
@@ -10,11 +12,12 @@ void build_render_vr_scene(engine::Scene& scene);  // RenderVRScene.cpp
 void build_share_with_scene(engine::Scene& scene); // ShareWithScene.cpp
 
 void register_scenes(engine::SceneManager& scenes) {
-    // The browser screen; an empty start screen until the browser is built.
-    scenes.register_scene("MainGUI", build_placeholder_browser);
+    scenes.register_scene("MainGUI", build_main_gui_scene);
     scenes.register_scene("choose_language", build_choose_language_scene);
     scenes.register_scene("transition_scene", build_transition_scene);
     scenes.register_scene("RenderVR", build_render_vr_scene);
+    scenes.register_scene("Login", build_login_scene);
+    scenes.register_scene("share_with_code", build_share_with_code_scene);
     scenes.register_scene("share_with", build_share_with_scene);
 }
 

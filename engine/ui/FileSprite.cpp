@@ -31,11 +31,13 @@ UploadBudget g_budget;
 
 void FileSprite::load(std::filesystem::path path) {
     if (path.empty()) return;
-    if (m_pending.valid()) m_pending.wait();  // the worker writes into m_result
+    // A decode still in flight finishes into its own result, which nobody reads any more.
     m_pending = {};
     m_result.reset();
     m_path = std::move(path);
     m_state = State::Requested;
+    // With workers the decode starts now rather than at the next update: one frame sooner.
+    if (engine().service<gfx::ImageWorkers>() && game_object().active_in_hierarchy()) start_decode();
 }
 
 void FileSprite::start_decode() {
@@ -70,23 +72,23 @@ void FileSprite::show() {
         m_state = State::Failed;
         return;
     }
+    if (image) image->set_sprite(make_sprite(engine(), std::move(*decoded), m_path.filename().string()));
+    m_state = State::Shown;
+}
+
+Sprite make_sprite(Engine& engine, gfx::Image decoded, std::string name) {
     auto texture = std::make_shared<gfx::Texture>(1, 1);
     texture->set_wrap_mode(gfx::WrapMode::Clamp);
-    texture->set_image(std::move(*decoded));
-    std::uint64_t id = 0;
-    if (gfx::Renderer* renderer = engine().service<gfx::Renderer>()) {
+    texture->set_image(std::move(decoded));
+    Sprite sprite;
+    if (gfx::Renderer* renderer = engine.service<gfx::Renderer>()) {
         renderer->upload(*texture);
-        if (texture->gpu()) id = texture->gpu()->id();
+        if (texture->gpu()) sprite.texture_id = texture->gpu()->id();
     }
-    if (image) {
-        Sprite sprite;
-        sprite.texture_id = id;
-        sprite.size = { float(texture->width()), float(texture->height()) };
-        sprite.name = m_path.filename().string();
-        sprite.keep_alive = texture;
-        image->set_sprite(std::move(sprite));
-    }
-    m_state = State::Shown;
+    sprite.size = { float(texture->width()), float(texture->height()) };
+    sprite.name = std::move(name);
+    sprite.keep_alive = std::move(texture);
+    return sprite;
 }
 
 void FileSprite::update() {

@@ -8,6 +8,8 @@
 // Paths are file paths, never URLs: spaces, "#", "?" and "%" are just characters.
 
 #include "engine/core/Component.h"
+#include "engine/gfx/Image.h"
+#include "engine/ui/Image.h"
 
 #include <filesystem>
 #include <future>
@@ -23,8 +25,9 @@ public:
     FileSprite(const FileSprite& other) : Component(other), m_path(other.m_path) {}
     std::unique_ptr<Component> clone() const override { return std::make_unique<FileSprite>(*this); }
 
-    // Starts loading path into the Image (from the next update on; the current sprite stays
-    // until the new one is ready). An empty path does nothing.
+    // Starts loading path into the Image: at once on the image workers when the object is
+    // active, otherwise from its next update. The current sprite stays until the new one is
+    // ready. An empty path does nothing.
     void load(std::filesystem::path path);
     const std::filesystem::path& path() const { return m_path; }
     // The picture is on the Image (and with the renderer when there is one).
@@ -55,5 +58,9 @@ private:
     std::shared_ptr<Result> m_result;
     std::future<void> m_pending;
 };
+
+// A sprite of the whole decoded image, its texture handed to the engine's renderer (when there
+// is one) and held by the sprite. For small pictures decoded on the main thread (the app's logo).
+Sprite make_sprite(Engine& engine, gfx::Image image, std::string name);
 
 } // namespace engine::ui

@@ -142,8 +142,10 @@ void InputField::paste() {
 void InputField::submit() {
     const std::string text = m_text;
     const auto listeners = m_end_edit;
+    const auto submitted = m_submit;
     deactivate();
     for (const auto& f : listeners) f(text);
+    for (const auto& f : submitted) f(text);
 }
 
 void InputField::activate() {

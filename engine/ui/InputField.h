@@ -52,6 +52,8 @@ public:
     void on_value_changed(std::function<void(const std::string&)> f) { m_changed.push_back(std::move(f)); }
     // Return pressed, or focus lost: the edit is over.
     void on_end_edit(std::function<void(const std::string&)> f) { m_end_edit.push_back(std::move(f)); }
+    // Return pressed (after the end-edit listeners): the user asks for the screen's action.
+    void on_submit(std::function<void(const std::string&)> f) { m_submit.push_back(std::move(f)); }
 
     // ---- Text and editing ---------------------------------------------------------------
     const std::string& text() const { return m_text; }
@@ -109,6 +111,7 @@ private:
     Weak<Text> m_placeholder;
     std::vector<std::function<void(const std::string&)>> m_changed;
     std::vector<std::function<void(const std::string&)>> m_end_edit;
+    std::vector<std::function<void(const std::string&)>> m_submit;
 };
 
 } // namespace engine::ui

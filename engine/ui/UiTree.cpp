@@ -93,6 +93,12 @@ Graphic* raycast(const Scene& scene, glm::vec2 point) {
     return nullptr;
 }
 
+namespace {
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+} // namespace
+
 void draw_scene_ui(const Scene& scene) {
     if (!ImGui::GetCurrentContext()) return;
     DrawContext ctx;
@@ -100,6 +106,7 @@ void draw_scene_ui(const Scene& scene) {
     ctx.fonts = scene.engine().service<Fonts>();
     ctx.screen_height = float(scene.engine().screen().height());
     for (const DrawItem& item : collect_draw_items(scene)) {
+        if (item.clip && !overlaps(*item.clip, item.rect)) continue;  // scrolled out of its view
         if (item.clip) {
             const glm::vec2 a = ctx.to_imgui({ item.clip->min.x, item.clip->max.y });
             const glm::vec2 b = ctx.to_imgui({ item.clip->max.x, item.clip->min.y });

@@ -128,10 +128,12 @@ const std::set<std::string> kKeysInUse {
     "share_generic_success", "contact_name", "share_string_start", "share_string_end", "share_html_snippet", "view", "open_new_mail",
     "username", "password", "login", "register", "forgot_password", "sign_in_title", "INVALID_CREDENTIALS",
     "CONNECTION_ERROR", "share_code_default", "get_project", "send_request", "INVALID_CODE",
+    // The browser's synchronisation status line.
+    "sync_arriving", "sync_views_done", "sync_failed",
 };
 
 TEST(LanguageResource, EveryLanguageHasExactlyTheKeysInUseAndNoEmptyText) {
-    ASSERT_EQ(kKeysInUse.size(), 59u);
+    ASSERT_EQ(kKeysInUse.size(), 62u);
     auto text = engine::read_file(fs::path(OMBRELUX_RESOURCES) / "language.xml");
     ASSERT_TRUE(text.has_value());
     for (const char* language : { "English", "French", "Chinese" }) {

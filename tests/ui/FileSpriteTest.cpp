@@ -114,6 +114,22 @@ TEST_F(FileSpriteTest, TextureGoesWithTheNextPictureAndWithTheObject) {
     EXPECT_EQ(m_renderer->live_texture_count(), before);
 }
 
+TEST_F(FileSpriteTest, ALoadWhileAnotherDecodesShowsOnlyTheLaterPicture) {
+    make_ui({ 64, 64 });
+    const fs::path a = write_jpeg(m_ui->engine().data_dir() / "first", 512, 512);
+    const fs::path b = write_jpeg(m_ui->engine().data_dir() / "second", 64, 64);
+    FileSprite& sprite = *m_ui->find("Picture").get_component<FileSprite>();
+    sprite.load(a);  // handed to the workers at once
+    const int before = m_renderer->live_texture_count();
+    load_and_wait(b);
+    ASSERT_TRUE(sprite.ready());
+    EXPECT_EQ(sprite.path(), b);
+    EXPECT_EQ(shown()->size, glm::vec2(64, 64));
+    m_ui->frames(3);
+    EXPECT_EQ(shown()->size, glm::vec2(64, 64)) << "the first decode, finished late, is dropped";
+    EXPECT_EQ(m_renderer->live_texture_count(), before + 1);
+}
+
 TEST_F(FileSpriteTest, ManyPicturesAreSpreadOverFramesByTheUploadBudget) {
     // Twenty 512 x 512 pictures (a quarter of the budget each): never more than four a frame.
     m_ui = std::make_unique<UiEnv>([](engine::Scene&, engine::GameObject& canvas) {
