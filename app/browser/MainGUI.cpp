@@ -42,7 +42,19 @@ void MainGUI::awake() {
     first_run_flow(engine(), makeSkyBox::get_vr_mode(), [] { makeSkyBox::toggle_vr_mode(); });
 }
 
-void MainGUI::start() { start_task(VRConfig::turn_vr_device_on()); }
+void MainGUI::start() {
+    start_task(VRConfig::turn_vr_device_on());
+    start_task(watch_until_shown());
+}
+
+engine::Task MainGUI::watch_until_shown() {
+    // A task resumes after every component's update, so the frame whose updates bring the last
+    // picture in is the frame reported.
+    while (!m_shown_reported) {
+        report_when_shown();
+        co_await engine::next_frame();
+    }
+}
 
 void MainGUI::set_services(std::shared_ptr<IMetaDataManager> meta, std::shared_ptr<IAuthenticationManager> auth) {
     meta_data_manager = std::move(meta);
@@ -220,7 +232,6 @@ std::vector<menu_state> MainGUI::get_active_menu_states() {
 void MainGUI::update() {
     const engine::Input* input = engine().service<engine::Input>();
     if (input && input->back_pressed() && update_available) on_back_button();
-    if (!m_shown_reported) report_when_shown();
 }
 
 void MainGUI::report_when_shown() {

@@ -88,6 +88,7 @@ private:
     std::optional<file_type> file_of(project_type type) const;
     // Until reported: whether the screen is full and every visible picture is in.
     void report_when_shown();
+    engine::Task watch_until_shown();
 
     project_type m_project_type { project_type::USER };
     std::shared_ptr<IMetaDataManager> meta_data_manager;

@@ -216,11 +216,15 @@ struct Idle {
     double empty_ms { 0 };
 };
 
-Idle idle_frames(const fs::path& data, int frames) {
+// In the window renderer (headless false) or the null renderer, which leaves the app's own
+// per-frame work.
+Idle idle_frames(const fs::path& data, int frames, bool headless) {
     engine::EngineOptions options;
     options.data_dir = data;
+    options.headless = headless;
     engine::Engine engine(std::move(options));
     engine::gfx::RendererOptions render_options;
+    render_options.headless = headless;
     auto renderer = engine::gfx::attach_renderer(engine, render_options);
     if (!renderer) return {};
     engine::ui::attach_input_and_ui(engine);
@@ -289,13 +293,18 @@ int main(int argc, char** argv) {
     const double ratio = start_ms / budget;
     std::printf("target 1.5 x window + 0.25 x decode = %.1f ms: ratio %.3f (<= 1)\n", budget, ratio);
 
-    const Idle idle = idle_frames(data, args.frames);
+    const Idle idle = idle_frames(data, args.frames, false);
     const double idle_frame_ms = idle.browser_ms - idle.empty_ms;
     std::printf("idle frame: browser %.3f ms, empty screen %.3f ms, difference %.3f ms (<= 2)\n", idle.browser_ms,
                 idle.empty_ms, idle_frame_ms);
+    const Idle null_idle = idle_frames(data, args.frames, true);
+    const double idle_null_ms = null_idle.browser_ms - null_idle.empty_ms;
+    std::printf("idle frame, null renderer (the app's own work): browser %.3f ms, empty %.3f ms, difference %.3f ms\n",
+                null_idle.browser_ms, null_idle.empty_ms, idle_null_ms);
     std::error_code ec;
     fs::remove_all(root, ec);
-    std::printf("BENCH browser_start ratio=%.3f window_ms=%.1f decode_ms=%.1f idle_frame_ms=%.3f start_ms=%.1f pictures=%d\n",
-                ratio, window_ms, decode_ms, idle_frame_ms, start_ms, pictures);
+    std::printf("BENCH browser_start ratio=%.3f window_ms=%.1f decode_ms=%.1f idle_frame_ms=%.3f start_ms=%.1f pictures=%d "
+                "idle_null_ms=%.3f\n",
+                ratio, window_ms, decode_ms, idle_frame_ms, start_ms, pictures, idle_null_ms);
     return 0;
 }
