@@ -9,6 +9,7 @@
 namespace app {
 
 void build_render_vr_scene(engine::Scene& scene);  // RenderVRScene.cpp
+void build_share_with_scene(engine::Scene& scene); // ShareWithScene.cpp
 
 void register_scenes(engine::SceneManager& scenes) {
     scenes.register_scene("MainGUI", build_main_gui_scene);
@@ -17,6 +18,7 @@ void register_scenes(engine::SceneManager& scenes) {
     scenes.register_scene("RenderVR", build_render_vr_scene);
     scenes.register_scene("Login", build_login_scene);
     scenes.register_scene("share_with_code", build_share_with_code_scene);
+    scenes.register_scene("share_with", build_share_with_scene);
 }
 
 } // namespace app

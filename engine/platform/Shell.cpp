@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+#include <cctype>
+
 namespace engine {
 
 bool is_web_url(const std::string& url) {
@@ -30,8 +32,30 @@ bool Shell::open_url_now(const std::string& url) {
 
 void Shell::share_text(const std::string& subject, const std::string& text, const std::string& chooser_title) {
     set_clipboard(text);
-    log_line("Share (" + chooser_title + "): " + subject + ": " + text);
+    log_line("Share (" + chooser_title + "): " + subject);
     show_notice("Copied to the clipboard: " + subject);
+}
+
+bool Shell::compose_mail(const std::string& subject, const std::string&) {
+    log_line("No mail client to open a new mail: " + subject);
+    return false;
+}
+
+std::string mailto_url(const std::string& subject, const std::string& text) {
+    auto encode = [](const std::string& in) {
+        static const char* hex = "0123456789ABCDEF";
+        std::string out;
+        for (const unsigned char c : in) {
+            if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') out += char(c);
+            else {
+                out += '%';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        return out;
+    };
+    return "mailto:?subject=" + encode(subject) + "&body=" + encode(text);
 }
 
 void Shell::move_to_background() { log_line("Moved to the background"); }

@@ -11,8 +11,13 @@ public:
     virtual ~Shell() = default;
     // Only http and https URLs are opened; anything else is refused with a log line.
     virtual bool open_url(const std::string& url);
-    // Desktop: the message goes to the clipboard, the log and a short notice on screen.
+    // Desktop: the message goes to the clipboard and a short notice on screen; the log names
+    // only the subject (the text may hold a code that grants access).
     virtual void share_text(const std::string& subject, const std::string& text, const std::string& chooser_title);
+    // Whether the desktop has a mail client that opens mailto: links; compose_mail opens a new
+    // mail with that subject and text there (false when it could not).
+    virtual bool can_compose_mail() const { return false; }
+    virtual bool compose_mail(const std::string& subject, const std::string& text);
     virtual void move_to_background();
     // The clipboard's text (what Ctrl+V pastes); empty when it holds none. Headless, the
     // clipboard is this shell's own memory.
@@ -35,5 +40,7 @@ private:
 };
 
 bool is_web_url(const std::string& url);
+// A mailto: link with no recipient, the subject and the text percent-encoded (line breaks too).
+std::string mailto_url(const std::string& subject, const std::string& text);
 
 } // namespace engine

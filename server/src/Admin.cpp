@@ -129,7 +129,7 @@ int share(AdminContext& context, const Options& options) {
     const auto project_id = one(options, "project");
     const auto contact = one(options, "contact");
     if (!project_id || !contact || !is_decimal_id(*project_id)) return fail(context, "--project ID and --contact NAME are needed");
-    if (auto problem = check_display_name("contact name", *contact)) return fail(context, *problem);
+    if (auto problem = check_contact_name(*contact)) return fail(context, *problem);
     auto project = context.backend.projects().find(std::stoll(*project_id));
     if (!project) return fail(context, project.error().message);
     if (!*project || (*project)->is_sample()) return fail(context, "no user project " + *project_id);
@@ -171,8 +171,13 @@ int list(AdminContext& context, const std::vector<std::string>& positional) {
     if (what == "outbox") {
         auto messages = backend.outbox().list();
         if (!messages) return fail(context, messages.error().message);
+        auto key = backend.admin_key();
+        if (!key) return fail(context, key.error().message);
+        auto base = backend.setting(served_at_setting);
+        if (!base) return fail(context, base.error().message);
         for (const OutboxMessage& message : *messages)
-            context.out << message.id << "\t" << message.kind << "\t" << message.recipient << "\t" << message.subject << "\n";
+            context.out << message.id << "\t" << message.kind << "\t" << message.recipient << "\t" << message.project << "\t"
+                        << base->value_or("") << admin_outbox_path(message.id, *key) << "\n";
         return 0;
     }
     return fail(context, "list users|projects|shares|outbox");
@@ -184,10 +189,13 @@ int outbox(AdminContext& context, const Options& options, const std::vector<std:
     auto message = context.backend.outbox().find(std::stoll(positional[0]));
     if (!message) return fail(context, message.error().message);
     if (!*message) return fail(context, "no message " + positional[0]);
-    context.out << "To: " << (*message)->recipient << "\nSubject: " << (*message)->subject << "\n\n" << (*message)->body;
+    context.out << "To: " << (*message)->recipient << "\nProject: " << (*message)->project << "\nSubject: " << (*message)->subject
+                << "\n\n" << (*message)->body;
     if (!(*message)->html) return 0;
     auto key = context.backend.admin_key();
-    if (key) context.out << "\nHTML page: /admin/outbox/" << (*message)->id << "?key=" << *key << " (from this machine only)\n";
+    auto base = context.backend.setting(served_at_setting);
+    if (key && base)
+        context.out << "\nHTML page: " << base->value_or("") << admin_outbox_path((*message)->id, *key) << " (from this machine only)\n";
     if (const auto file = one(options, "html")) {
         std::ofstream html(*file, std::ios::binary);
         html << *(*message)->html;
@@ -230,6 +238,10 @@ int delete_project(AdminContext& context, const std::vector<std::string>& positi
 }
 
 } // namespace
+
+std::string admin_outbox_path(std::int64_t id, const std::string& key) {
+    return "/admin/outbox/" + std::to_string(id) + "?key=" + key;
+}
 
 int run_admin(AdminContext context, const std::vector<std::string>& arguments) {
     if (arguments.empty()) return fail(context, "no admin command");

@@ -17,4 +17,9 @@ struct AdminContext {
     std::ostream& err;
 };
 
+// The setting where a serving server notes its own address ("https://127.0.0.1:8443").
+inline constexpr const char* served_at_setting = "served_at";
+// The local admin path of one outbox message.
+std::string admin_outbox_path(std::int64_t id, const std::string& key);
+
 int run_admin(AdminContext context, const std::vector<std::string>& arguments);

@@ -73,6 +73,7 @@ std::expected<CommandLine, Failure> CommandLine::parse(const std::vector<std::st
         } else if (argument == "--secrets") line.secrets = *given;
         else if (argument == "--cert") line.certificate = *given;
         else if (argument == "--key") line.private_key = *given;
+        else if (argument == "--record-fields") line.record_fields = *given;
         else if (argument == "--session-idle-minutes") {
             if (!is_decimal_id(*given) || given->size() > 6 || *given == "0") return std::unexpected(Failure{"bad --session-idle-minutes"});
             line.session_idle_minutes = std::stoi(*given);
@@ -104,6 +105,7 @@ const char* CommandLine::usage() {
     --session-idle-minutes N           sessions end after N idle minutes (default 30)
     --request-deadline-seconds N       time for a TLS handshake and a whole request (default 10)
     --connections-per-address N        open connections one client address may hold (default 32)
+    --record-fields FILE               append each form post's path and field names (no values)
   ombrelux-server admin [--data-dir DIR] COMMAND
     add-user NAME                      password from stdin
     add-project --user NAME --name TEXT --from PATH [--from PATH...] [--view-name TEXT...]

@@ -2,7 +2,7 @@
 // The command line of ombrelux-server:
 //   ombrelux-server [--listen ADDR:PORT] [--data-dir DIR] [--secrets FILE] [--cert FILE --key FILE]
 //                   [--seed-demo] [--make-panorama PATH] [--session-idle-minutes N] [--verbose]
-//                   [--request-deadline-seconds N] [--connections-per-address N]
+//                   [--request-deadline-seconds N] [--connections-per-address N] [--record-fields FILE]
 //   ombrelux-server admin [--data-dir DIR] [--make-panorama PATH] COMMAND [ARGS...]
 //   (the two admin options may also follow the command)
 #include "Failure.h"
@@ -28,6 +28,8 @@ struct CommandLine {
     std::optional<int> session_idle_minutes;
     std::optional<int> request_deadline_seconds;
     std::optional<int> connections_per_address;
+    // Appends the path and field names (never the values) of every form post to this file.
+    std::optional<std::filesystem::path> record_fields;
     std::vector<std::string> admin_arguments;  // the command and its arguments
 
     [[nodiscard]] static std::expected<CommandLine, Failure> parse(const std::vector<std::string>& arguments);

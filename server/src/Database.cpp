@@ -46,6 +46,7 @@ CREATE TABLE IF NOT EXISTS outbox(
   id INTEGER PRIMARY KEY,
   kind TEXT NOT NULL,
   recipient TEXT NOT NULL,
+  project TEXT NOT NULL DEFAULT '',
   subject TEXT NOT NULL,
   body TEXT NOT NULL,
   html TEXT,
@@ -54,6 +55,16 @@ CREATE TABLE IF NOT EXISTS settings(
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL);
 )sql";
+
+// Columns added after the first release: a data folder made before them gets them on open.
+std::expected<void, Failure> add_missing_columns(Connection& connection) {
+    auto statement = connection.prepare("SELECT COUNT(*) FROM pragma_table_info('outbox') WHERE name = 'project'");
+    if (!statement) return std::unexpected(statement.error());
+    auto row = statement->next();
+    if (!row) return std::unexpected(row.error());
+    if (*row && statement->column_int(0) > 0) return {};
+    return connection.exec_script("ALTER TABLE outbox ADD COLUMN project TEXT NOT NULL DEFAULT '';");
+}
 
 } // namespace
 
@@ -72,6 +83,7 @@ std::expected<std::unique_ptr<Database>, Failure> Database::open(const std::file
     }
     if (auto ok = connection->exec_script("CREATE INDEX IF NOT EXISTS sessions_of_family ON sessions(family);"); !ok)
         return std::unexpected(ok.error());
+    if (auto ok = add_missing_columns(*connection); !ok) return std::unexpected(ok.error());
     database->m_idle.push_back(std::make_unique<Connection>(std::move(*connection)));
     return database;
 }

@@ -43,6 +43,12 @@ FormFields FormFields::parse(std::string_view body) {
     return fields;
 }
 
+std::vector<std::string> FormFields::names() const {
+    std::vector<std::string> names;
+    for (const auto& field : m_fields) names.push_back(field.first);
+    return names;
+}
+
 std::optional<std::string> FormFields::get(std::string_view name) const {
     for (const auto& [key, value] : m_fields)
         if (key == name) return value;

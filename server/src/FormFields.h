@@ -13,6 +13,8 @@ public:
     // The first field of that name.
     [[nodiscard]] std::optional<std::string> get(std::string_view name) const;
     [[nodiscard]] bool has(std::string_view name) const { return get(name).has_value(); }
+    // The field names in the order they were sent.
+    [[nodiscard]] std::vector<std::string> names() const;
 
 private:
     std::vector<std::pair<std::string, std::string>> m_fields;

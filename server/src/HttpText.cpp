@@ -1,5 +1,7 @@
 #include "HttpText.h"
 
+#include <nlohmann/json.hpp>
+
 std::optional<std::string> request_cookie(const httplib::Request& request, std::string_view name) {
     const std::size_t count = request.get_header_value_count("Cookie");
     for (std::size_t n = 0; n < count; ++n) {
@@ -18,20 +20,9 @@ std::optional<std::string> request_cookie(const httplib::Request& request, std::
     return std::nullopt;
 }
 
-// The strings were checked when they were stored; escaping here keeps the output valid JSON
-// whatever they hold.
 std::string json_strings(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ',';
-        out += '"';
-        for (const char c : items[i]) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        out += '"';
-    }
-    return out + "]";
+    // Compact (no blanks after the commas); bytes that are not UTF-8 become U+FFFD.
+    return nlohmann::json(items).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 const char* status_text(int status) {

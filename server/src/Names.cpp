@@ -60,6 +60,14 @@ std::optional<std::string> check_display_name(std::string_view what, std::string
     return std::nullopt;
 }
 
+std::optional<std::string> check_contact_name(std::string_view name) {
+    if (name.empty()) return "contact name is empty";
+    if (name.size() > 100) return "contact name is longer than 100 bytes";
+    if (name.front() == ' ' || name.back() == ' ') return "contact name may not begin or end with a blank";
+    if (std::ranges::any_of(name, [](unsigned char c) { return is_control(c); })) return "contact name holds a control character";
+    return std::nullopt;
+}
+
 std::optional<std::string> check_email(std::string_view address) {
     if (address.empty()) return "e-mail address is empty";
     if (address.size() > 254) return "e-mail address is too long";

@@ -14,6 +14,7 @@ struct OutboxMessage {
     std::int64_t id { 0 };
     std::string kind;        // "share", "panorama"
     std::string recipient;
+    std::string project;     // the name of the shared project
     std::string subject;
     std::string body;
     std::optional<std::string> html;  // the HTML panorama page, for "panorama"

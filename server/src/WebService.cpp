@@ -156,7 +156,17 @@ void WebService::install_routes() {
     });
 }
 
+void WebService::record_fields(const Request& request) {
+    if (!m_field_record || request.method != "POST") return;
+    std::string line = request.path + "\t";
+    const std::vector<std::string> names = FormFields::parse(request.body).names();
+    for (std::size_t i = 0; i < names.size(); ++i) line += (i ? "," : "") + names[i];
+    std::lock_guard lock(m_field_record_mutex);
+    std::ofstream(*m_field_record, std::ios::app) << line << "\n";
+}
+
 void WebService::answer(const Request& request, Response& response, Result (WebService::*handler)(const Request&)) {
+    record_fields(request);
     Result result = (this->*handler)(request);
     response.set_header("Cache-Control", "no-store");
     if (!result) {
@@ -352,7 +362,7 @@ WebService::Result WebService::on_share_with(const Request& request) {
     if (auto problem = check_email(*address)) return std::unexpected(refuse(400, *problem));
     auto code = m_backend.shares().share(project.id, ShareKind::email, *address);
     if (!code) return std::unexpected(share_refusal(project.id, code.error()));
-    OutboxMessage mail{0, "share", *address, "", "", std::nullopt, 0};
+    OutboxMessage mail{0, "share", *address, project.name, "", "", std::nullopt, 0};
     if (french(form)) {
         mail.subject = user.name + " partage « " + project.name + " » avec vous";
         mail.body = user.name + " partage le projet « " + project.name + " » avec vous.\nDans l'application Ombrelux, saisissez le code " +
@@ -421,7 +431,7 @@ WebService::Result WebService::on_generic_share(const Request& request) {
     auto& [form, user, project] = *owned;
     auto contact = required(form, "contact_name");
     if (!contact) return std::unexpected(contact.error());
-    if (auto problem = check_display_name("contact name", *contact)) return std::unexpected(refuse(400, *problem));
+    if (auto problem = check_contact_name(*contact)) return std::unexpected(refuse(400, *problem));
     auto code = m_backend.shares().share(project.id, ShareKind::code, *contact);
     if (!code) return std::unexpected(share_refusal(project.id, code.error()));
     return text(*code);
@@ -448,7 +458,7 @@ WebService::Result WebService::on_share_html_panorama(const Request& request) {
     if (!file || !*file) return std::unexpected(share_refusal(project.id, Failure{"archive of view " + std::to_string(*view_id) + " is missing"}));
     auto faces = read_view_archive(**file);
     if (!faces) return std::unexpected(internal_error(faces.error()));
-    OutboxMessage mail{0, "panorama", *address, "", "", panorama_page(project.name, view->name, *faces), 0};
+    OutboxMessage mail{0, "panorama", *address, project.name, "", "", panorama_page(project.name, view->name, *faces), 0};
     if (french(form)) {
         mail.subject = "Panorama : " + project.name + " - " + view->name;
         mail.body = user.name + " vous envoie un panorama de « " + project.name + " ». Ouvrez la page jointe dans un navigateur.\n";

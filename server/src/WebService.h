@@ -11,7 +11,9 @@
 #include <httplib.h>
 
 #include <expected>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,10 +50,14 @@ public:
     // Serves until stop(); returns false when the listening socket failed.
     bool run();
     void stop();
+    // From now on, each form post adds a line "PATH<TAB>name,name,..." to the file: the names
+    // of its fields in the order they came, never their values. Call before run().
+    void record_fields_to(std::filesystem::path file) { m_field_record = std::move(file); }
 
 private:
     WebService(Backend& backend, Secrets secrets, std::string admin_key);
     void install_routes();
+    void record_fields(const httplib::Request& request);
     void answer(const httplib::Request& request, httplib::Response& response, Result (WebService::*handler)(const httplib::Request&));
 
     // One handler per endpoint, in the order of the app's endpoint table.
@@ -95,4 +101,6 @@ private:
     RequestRouter m_server;
     std::unique_ptr<Listener> m_listener;
     int m_port { 0 };
+    std::optional<std::filesystem::path> m_field_record;
+    std::mutex m_field_record_mutex;
 };

@@ -75,6 +75,15 @@ int serve(const CommandLine& line, Backend& backend, const fs::path& binary) {
     if (!tls.authority.empty()) std::cout << "certificate authority: " << tls.authority.string() << "\n";
     std::cout << "listening on " << (line.host.find(':') != std::string::npos ? "[" + line.host + "]" : line.host) << ":"
               << (*service)->port() << std::endl;
+    if (line.record_fields) (*service)->record_fields_to(*line.record_fields);
+    // The admin commands name the outbox pages with this address.
+    const std::string shown_host = line.host == "0.0.0.0" ? "127.0.0.1" : line.host == "::" ? "::1" : line.host;
+    const std::string served_at = "https://" + (shown_host.find(':') != std::string::npos ? "[" + shown_host + "]" : shown_host) + ":" +
+                                  std::to_string((*service)->port());
+    if (auto noted = backend.set_setting(served_at_setting, served_at); !noted) {
+        std::cerr << "error: " << noted.error().message << "\n";
+        return 1;
+    }
     WebService* running = service->get();
     // The first stop signal ends the service cleanly (a stop before run() begins is kept); the
     // watcher then keeps taking signals, and a second one ends the process at once.

@@ -157,7 +157,14 @@ TEST(ServerBinary, DemoSeedIsIdempotentAndItsLoginAndCodeWork) {
                                                                 {"email_address", "guest@example.org"}},
                                        "JSESSIONID=" + *signed_in.cookie("JSESSIONID"));
     EXPECT_EQ(panorama.body, "Success");
-    EXPECT_NE(run_binary({"admin", "--data-dir", data, "list", "outbox"}).out.find("1\tpanorama\tguest@example.org\t"), std::string::npos);
+    // The list names recipient, kind, project and the page's address on the running server.
+    const std::string listed = run_binary({"admin", "--data-dir", data, "list", "outbox"}).out;
+    std::smatch entry;
+    ASSERT_TRUE(std::regex_search(listed, entry,
+                                  std::regex("^1\tpanorama\tguest@example\\.org\t(Riverside Loft|Garden Pavilion)\thttps://127\\.0\\.0\\.1:" +
+                                             std::to_string(server.port()) + "(/admin/outbox/1\\?key=[0-9a-f]+)\n$")))
+        << listed;
+    EXPECT_EQ(run_binary({"admin", "--data-dir", data, "outbox"}).out, listed);
     const std::string page_file = (temp.path() / "page.html").string();
     const Finished shown = run_binary({"admin", "--data-dir", data, "outbox", "1", "--html", page_file});
     ASSERT_EQ(shown.status, 0);
@@ -166,6 +173,8 @@ TEST(ServerBinary, DemoSeedIsIdempotentAndItsLoginAndCodeWork) {
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     std::smatch path;
     ASSERT_TRUE(std::regex_search(shown.out, path, std::regex("(/admin/outbox/1\\?key=[0-9a-f]+)"))) << shown.out;
+    EXPECT_EQ(path[1], entry[2]);
+    EXPECT_NE(shown.out.find("Project: " + entry[1].str() + "\n"), std::string::npos) << shown.out;
     EXPECT_EQ(client.get(path[1]).body, page);
 }
 

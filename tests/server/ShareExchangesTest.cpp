@@ -159,6 +159,21 @@ TEST_F(ShareExchanges, HtmlPanoramaShareStoresAPageThatEmbedsTheSixFaces) {
     EXPECT_EQ(post("/share_html_panorama", foreign).status, 404);
 }
 
+TEST_F(ShareExchanges, ContactNamesWithCommasQuotesAndBracketsSurviveListAndWithdrawal) {
+    const std::vector<std::string> names = {"Smith, John", "say \"hi\"", "[team]", "back\\slash", "Zoë 王"};
+    for (const std::string& name : names) ASSERT_EQ(share_code(name).size(), 6u) << name;
+    const Fields list = {{"secret", service.secrets().contacts}, {"project_id", id(lake)}};
+    const Reply listed = post("/get_generic_shared_contacts", list);
+    EXPECT_EQ(listed.body, R"(["Smith, John","say \"hi\"","[team]","back\\slash","Zoë 王"])");
+    for (const std::string& name : {names[0], names[1]}) {
+        SCOPED_TRACE(name);
+        const Reply withdrawn =
+            post("/delete_code_generic", {{"secret", service.secrets().withdraw}, {"project_id", id(lake)}, {"contact_name", name}});
+        EXPECT_EQ(withdrawn.body, "Success");
+    }
+    EXPECT_EQ(post("/get_generic_shared_contacts", list).body, R"(["[team]","back\\slash","Zoë 王"])");
+}
+
 TEST_F(ShareExchanges, NamesThatWouldBreakTheAnswersAreRefused) {
     struct Case {
         const char* path;
@@ -166,22 +181,34 @@ TEST_F(ShareExchanges, NamesThatWouldBreakTheAnswersAreRefused) {
         const char* value;
     };
     const Case cases[] = {
-        {"/generic_share", "contact_name", "Smith, John"},
-        {"/generic_share", "contact_name", "say \"hi\""},
-        {"/generic_share", "contact_name", "[team]"},
         {"/generic_share", "contact_name", " padded"},
+        {"/generic_share", "contact_name", "line\nbreak"},
+        {"/generic_share", "contact_name", "tab\tbed"},
         {"/share_with", "email_address", "not-an-address"},
         {"/share_with", "email_address", "a,b@example.org"},
         {"/share_with", "email_address", "\"x\"@example.org"},
+        // One recipient only, and no way to add a header line.
+        {"/share_with", "email_address", "a@example.org\r\nBcc: b@example.org"},
+        {"/share_with", "email_address", "a@example.org\nb@example.org"},
+        {"/share_with", "email_address", "a@example.org;b@example.org"},
+        {"/share_with", "email_address", "a@example.org, b@example.org"},
+        {"/share_with", "email_address", "a@example.org b@example.org"},
+        {"/share_with", "email_address", "A <a@example.org>"},
+        {"/share_html_panorama", "email_address", "a@example.org\r\nCc: b@example.org"},
+        {"/share_html_panorama", "email_address", "a@example.org,b@example.org"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.value);
-        const Reply reply = post(c.path, {{"secret", service.secrets().share}, {"project_id", id(lake)}, {c.field, c.value}});
+        const Reply reply = post(c.path, {{"secret", service.secrets().share},
+                                          {"project_id", id(lake)},
+                                          {"view_id", std::to_string(lake.views[0].id)},
+                                          {c.field, c.value}});
         EXPECT_EQ(reply.status, 400);
         EXPECT_NE(reply.body.size(), 6u);
         EXPECT_EQ(reply.body.find("Success"), std::string::npos);
     }
     EXPECT_TRUE(service.backend().shares().list_all()->empty());
+    EXPECT_TRUE(service.backend().outbox().list()->empty());
 }
 
 TEST_F(ShareExchanges, UnknownCodesAreLimitedPerAddressAndALimitIsNeverFalse) {

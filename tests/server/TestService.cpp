@@ -26,7 +26,7 @@ ViewFaces fixture_view(const std::string& label, const std::string& extension) {
     return view;
 }
 
-TestService::TestService(AuthPolicy policy) {
+TestService::TestService(AuthPolicy policy, std::optional<fs::path> record_fields) {
     auto secrets = Secrets::load(fs::path(OMBRELUX_SOURCE_RESOURCES) / "secrets.toml");
     if (!secrets) throw std::runtime_error(secrets.error().message);
     m_secrets = *secrets;
@@ -40,6 +40,7 @@ TestService::TestService(AuthPolicy policy) {
     auto service = WebService::bind(*m_backend, m_secrets, *tls, "127.0.0.1", 0, *key);
     if (!service) throw std::runtime_error(service.error().message);
     m_service = std::move(*service);
+    if (record_fields) m_service->record_fields_to(*record_fields);
     m_thread = std::thread([this] { m_service->run(); });
     m_client = std::make_unique<HttpsClient>("https://127.0.0.1:" + std::to_string(m_service->port()), tls->authority);
     // The listener is bound already; wait until the loop accepts, so the first request never races it.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -47,7 +48,8 @@ struct SignIn {
 
 class TestService {
 public:
-    explicit TestService(AuthPolicy policy = {});
+    // record_fields: the file where the service notes each form post's path and field names.
+    explicit TestService(AuthPolicy policy = {}, std::optional<std::filesystem::path> record_fields = {});
     ~TestService();
 
     [[nodiscard]] const Secrets& secrets() const { return m_secrets; }

@@ -125,7 +125,7 @@ const std::set<std::string> kKeysInUse {
     "delete_warning", "sign_in", "sign_out", "vr_on", "vr_off", "mode", "enter_code", "is_shared_with", "share_request",
     "selected_view", "unshare_heading", "continue", "share_via_email", "email_address", "nominate_for_featured",
     "quorvel_share_string_start", "quorvel_share_success", "submit", "share_success", "share_fail", "share_natively",
-    "share_generic_success", "contact_name", "share_string_start", "share_string_end", "share_html_snippet", "view",
+    "share_generic_success", "contact_name", "share_string_start", "share_string_end", "share_html_snippet", "view", "open_new_mail",
     "username", "password", "login", "register", "forgot_password", "sign_in_title", "INVALID_CREDENTIALS",
     "CONNECTION_ERROR", "share_code_default", "get_project", "send_request", "INVALID_CODE",
     // The browser's synchronisation status line.
@@ -133,7 +133,7 @@ const std::set<std::string> kKeysInUse {
 };
 
 TEST(LanguageResource, EveryLanguageHasExactlyTheKeysInUseAndNoEmptyText) {
-    ASSERT_EQ(kKeysInUse.size(), 61u);
+    ASSERT_EQ(kKeysInUse.size(), 62u);
     auto text = engine::read_file(fs::path(OMBRELUX_RESOURCES) / "language.xml");
     ASSERT_TRUE(text.has_value());
     for (const char* language : { "English", "French", "Chinese" }) {
