@@ -10,6 +10,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RendererSetup.h"
 #include "engine/core/Engine.h"
+#include "engine/gui/GuiSystem.h"
 #include "engine/ui/Fonts.h"
 #include "engine/ui/UiServices.h"
 #include "engine/vr/VrLayer.h"
@@ -74,6 +75,7 @@ int run_app(const AppOptions& options) {
     }
     engine::vr::VrLayer::of(engine).set_settings(to_vr_settings(config.vr));
     engine::ui::attach_input_and_ui(engine);
+    engine::gui::attach_gui(engine);
     engine.service<engine::ui::Fonts>()->set_atlas_listener([r = *renderer] { r->rebuild_fonts(); });
     if (options.project) open_project_in_viewer(*options.project, engine.data_dir());
 
