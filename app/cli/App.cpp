@@ -4,6 +4,8 @@
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/VrState.h"
 #include "app/config/DisplaySettings.h"
+#include "app/legacy_browser/LegacyBrowserScene.h"
+#include "app/shell/SceneNames.h"
 #include "app/net/ServerAccess.h"
 #include "app/scenes/Scenes.h"
 #include "app/viewer/makeSkyBox.h"
@@ -80,6 +82,8 @@ int run_app(const AppOptions& options) {
     if (options.project) open_project_in_viewer(*options.project, engine.data_dir());
 
     register_scenes(engine.scenes());
+    if (options.legacy_browser || config.browser.style == BrowserStyle::legacy)
+        engine.scenes().register_scene(scene_names::MainGUI, build_legacy_browser_scene);
     if (!engine.scenes().has_scene(options.scene)) {
         std::cerr << "unknown scene " << options.scene << "\n";
         return 2;
