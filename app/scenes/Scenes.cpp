@@ -1,16 +1,15 @@
 #include "app/scenes/Scenes.h"
 
 #include "app/scenes/ChooseLanguageScene.h"
+#include "app/scenes/MainGUIScene.h"
 #include "app/scenes/TransitionScene.h"
-#include "app/shell/PlaceholderBrowser.h"
 
 namespace app {
 
 void build_render_vr_scene(engine::Scene& scene);  // RenderVRScene.cpp
 
 void register_scenes(engine::SceneManager& scenes) {
-    // The browser screen; an empty start screen until the browser is built.
-    scenes.register_scene("MainGUI", build_placeholder_browser);
+    scenes.register_scene("MainGUI", build_main_gui_scene);
     scenes.register_scene("choose_language", build_choose_language_scene);
     scenes.register_scene("transition_scene", build_transition_scene);
     scenes.register_scene("RenderVR", build_render_vr_scene);

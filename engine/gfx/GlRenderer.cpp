@@ -107,6 +107,7 @@ public:
         if (!*m_alive) m_name.forget();  // the context is gone, and its names with it
     }
     GLuint name() const { return m_name.get(); }
+    std::uint64_t id() const override { return m_name.get(); }
 
 private:
     std::shared_ptr<bool> m_alive;

@@ -16,6 +16,10 @@ struct DecodeOptions {
     // Images wider or taller than this are reduced (JPEG, by DCT scaling) or refused (PNG).
     int max_size { 4096 };
     PixelPool* pool { nullptr };  // where the pixels come from; nullptr: a fresh buffer
+    // When set, a JPEG is decoded at the smallest DCT scale (1/8 up to 1) that still covers
+    // this many pixels on each side: a picture shown small is never decoded at full size.
+    int fit_width { 0 };
+    int fit_height { 0 };
 };
 
 struct Image {

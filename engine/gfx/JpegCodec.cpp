@@ -38,11 +38,20 @@ std::expected<Image, ImageError> decode_jpeg(std::string_view bytes, const Decod
     if (!fitting)
         return std::unexpected(ImageError { "JPEG image " + std::to_string(width) + "x" + std::to_string(height) +
                                             " is too large even at 1/8 scale" });
-    const tjscalingfactor scale = *fitting;
+    tjscalingfactor scale = *fitting;
+    if (options.fit_width > 0 || options.fit_height > 0)
+        for (int denom : { 8, 4, 2 }) {
+            const tjscalingfactor f { 1, denom };
+            if (denom >= fitting->denom && TJSCALED(width, f) >= options.fit_width &&
+                TJSCALED(height, f) >= options.fit_height) {
+                scale = f;
+                break;
+            }
+        }
     Image image;
     image.width = TJSCALED(width, scale);
     image.height = TJSCALED(height, scale);
-    if (scale.denom != 1)
+    if (scale.denom != 1 && scale.denom == fitting->denom && fitting->denom != 1)
         image.note = "Image " + std::to_string(width) + "x" + std::to_string(height) + " is larger than " +
                      std::to_string(options.max_size) + "; decoded at 1/" + std::to_string(scale.denom) + " scale";
     const std::size_t size = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;

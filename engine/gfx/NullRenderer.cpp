@@ -9,7 +9,10 @@ namespace {
 class SizeOnlyTexture final : public CountedGpuTexture {
 public:
     SizeOnlyTexture(std::shared_ptr<int> counter, int width, int height)
-        : CountedGpuTexture(std::move(counter)), m_width(width), m_height(height) {}
+        : CountedGpuTexture(std::move(counter)), m_id(++s_last_id), m_width(width), m_height(height) {}
+    std::uint64_t id() const override { return m_id; }
+    static inline std::uint64_t s_last_id { 0 };
+    std::uint64_t m_id;
     int m_width;
     int m_height;
 };

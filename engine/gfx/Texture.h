@@ -18,6 +18,8 @@ enum class FilterMode { Point, Bilinear };
 class GpuTexture {
 public:
     virtual ~GpuTexture() = default;
+    // The name the UI draws it by (a GL texture name; a counter for the null renderer); never 0.
+    virtual std::uint64_t id() const = 0;
 };
 
 class Texture {
