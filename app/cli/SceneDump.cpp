@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toast.h"
 
 #include <cmath>
 #include <cstdio>
@@ -146,6 +147,8 @@ std::string scene_dump_json(engine::Engine& e, const DumpSources& sources) {
     out += gui ? gui->last_pass_json() : std::string("[]");
     out += ",\n  \"preferences\": " + preferences_json(e.prefs());
     out += ",\n  \"screen\": " + screen_json(e.screen());
+    const std::optional<Toast::Shown> notice = Toast::shown_at(e.shell(), engine.time());
+    out += ",\n  \"notice\": " + (notice ? quote(notice->text) : std::string("null"));
     std::optional<std::string> vr = sources.vr_state ? sources.vr_state() : std::nullopt;
     out += ",\n  \"vr\": " + vr.value_or("null") + "\n}\n";
     return out;

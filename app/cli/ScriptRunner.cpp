@@ -74,7 +74,7 @@ engine::Task ScriptRunner::play() {
         }
         case ScriptOp::Drag: co_await drag(c); break;
         case ScriptOp::Key:
-            input->inject_key(engine::Input::key_name_from_script(c.text));
+            for (const std::string& key : engine::Input::keys_from_script(c.text)) input->inject_key(key);
             co_await engine::next_frame();
             break;
         case ScriptOp::Type:

@@ -104,6 +104,7 @@ void Engine::run_gui_pass() {
     for (auto& [before, after] : m_gui_pass_listeners)
         if (before) before();
     if (Scene* scene = m_scenes.active()) scene->run_gui();
+    for (const auto& overlay : m_gui_overlays) overlay();
     for (auto it = m_gui_pass_listeners.rbegin(); it != m_gui_pass_listeners.rend(); ++it)
         if (it->second) it->second();
 }

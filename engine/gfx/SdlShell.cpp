@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <memory>
+
 namespace engine::gfx {
 
 bool SdlShell::open_url_now(const std::string& url) {
@@ -17,6 +19,12 @@ bool SdlShell::open_url_now(const std::string& url) {
 
 void SdlShell::set_clipboard(const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) != 0) log_line(std::string("Cannot set the clipboard: ") + SDL_GetError());
+}
+
+std::string SdlShell::clipboard_text() const {
+    if (!SDL_HasClipboardText()) return {};
+    std::unique_ptr<char, void (*)(void*)> text(SDL_GetClipboardText(), SDL_free);
+    return text ? std::string(text.get()) : std::string();
 }
 
 void SdlShell::move_to_background() {

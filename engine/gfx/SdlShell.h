@@ -12,6 +12,7 @@ class SdlShell final : public Shell {
 public:
     explicit SdlShell(std::uint32_t window_id) : m_window_id(window_id) {}
     void move_to_background() override;
+    std::string clipboard_text() const override;
 
 protected:
     bool open_url_now(const std::string& url) override;

@@ -124,6 +124,26 @@ std::string Input::key_name_from_script(std::string_view name) {
     return std::string(name);
 }
 
+std::vector<std::string> Input::keys_from_script(std::string_view chord) {
+    std::vector<std::string> keys;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t plus = chord.find('+', from);
+        // A '+' as the last character (or the only one) is the key itself.
+        if (plus == std::string_view::npos || plus + 1 >= chord.size() || plus == from) {
+            keys.push_back(key_name_from_script(chord.substr(from)));
+            break;
+        }
+        const std::string_view part = chord.substr(from, plus - from);
+        if (part == "Ctrl") keys.emplace_back("Left Ctrl");
+        else if (part == "Shift") keys.emplace_back("Left Shift");
+        else if (part == "Alt") keys.emplace_back("Left Alt");
+        else keys.push_back(key_name_from_script(part));
+        from = plus + 1;
+    }
+    return keys;
+}
+
 void Input::rebuild_frame() {
     Impl& impl = *m_impl;
     const double now = impl.engine.time();

@@ -65,6 +65,9 @@ public:
     void inject_gyro(float pitch_degrees, float yaw_degrees, float roll_degrees);
     // Key names a script may use besides SDL's ("back" is Escape).
     static std::string key_name_from_script(std::string_view name);
+    // The keys of a script's chord, modifiers first: "Ctrl+V" is "Left Ctrl" and "V",
+    // "Shift+Tab" is "Left Shift" and "Tab"; a single name is itself (mapped as above).
+    static std::vector<std::string> keys_from_script(std::string_view chord);
 
 private:
     struct Impl;

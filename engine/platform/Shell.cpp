@@ -34,8 +34,6 @@ void Shell::share_text(const std::string& subject, const std::string& text, cons
     show_notice("Copied to the clipboard: " + subject);
 }
 
-void Shell::set_clipboard(const std::string&) {}
-
 void Shell::move_to_background() { log_line("Moved to the background"); }
 
 void Shell::show_notice(std::string text) {

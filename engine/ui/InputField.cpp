@@ -5,15 +5,35 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Fonts.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::ui {
+
+VisibleRange visible_range(std::string_view shown, std::size_t caret, std::size_t first, float width, float size_px,
+                           const TextMeasure& measure) {
+    const auto span_width = [&](std::size_t from, std::size_t to) { return measure.width(shown.substr(from, to - from), size_px); };
+    caret = std::min(caret, shown.size());
+    first = std::min(first, caret);
+    // A start inside a code point (the text changed under it) moves to that code point's start.
+    if (first > 0 && first < shown.size()) first = utf8::previous(shown, utf8::next(shown, first));
+    while (first < caret && span_width(first, caret) > width) first = utf8::next(shown, first);
+    while (first > 0 && span_width(utf8::previous(shown, first), shown.size()) <= width) first = utf8::previous(shown, first);
+    std::size_t last = first;
+    while (last < shown.size()) {
+        const std::size_t next = utf8::next(shown, last);
+        if (next > caret && span_width(first, next) > width) break;
+        last = next;
+    }
+    return { first, last };
+}
 
 void InputField::remap(const CloneMap& map) {
     if (Text* t = m_text_component.get()) m_text_component.reset(static_cast<Text*>(map.component(t)));
@@ -114,17 +134,25 @@ void InputField::select_all() {
     m_caret = m_text.size();
 }
 
+void InputField::paste() {
+    const std::string clip = engine().shell().clipboard_text();
+    if (!clip.empty()) insert(clip);
+}
+
 void InputField::submit() {
     const std::string text = m_text;
     const auto listeners = m_end_edit;
+    const auto submitted = m_submit;
     deactivate();
     for (const auto& f : listeners) f(text);
+    for (const auto& f : submitted) f(text);
 }
 
 void InputField::activate() {
     if (m_focused) return;
     m_focused = true;
     m_focus_time = engine().time();
+    m_focus_frame = engine().frame_count();
     if (EventSystem* events = engine().service<EventSystem>()) events->set_selected(&game_object());
 }
 
@@ -141,9 +169,45 @@ void InputField::changed() {
     for (const auto& f : listeners) f(m_text);
 }
 
+std::size_t InputField::shown_offset(std::size_t offset) const {
+    // Masking turns each code point into one byte.
+    if (m_content_type != ContentType::Password) return offset;
+    return utf8::count(std::string_view(m_text).substr(0, std::min(offset, m_text.size())));
+}
+
 void InputField::show_text() {
-    if (Text* t = m_text_component.get()) t->set_text(display_text());
     if (Text* p = m_placeholder.get()) p->set_enabled(m_text.empty());
+    Text* t = m_text_component.get();
+    if (!t) return;
+    const std::string shown = display_text();
+    const std::optional<Rect> rect = screen_rect_of(t->game_object());
+    if (!rect || rect->width() <= 0.0f) {
+        m_view_start = 0;
+        t->set_text(shown);
+        return;
+    }
+    const FontMeasure measure(engine().service<Fonts>(), t->font());
+    const Canvas* canvas = root_canvas_of(game_object());
+    const float size = t->pixel_size(*rect, canvas ? canvas->scale_factor() : 1.0f, measure);
+    const VisibleRange range = visible_range(shown, shown_offset(m_caret), m_view_start, rect->width(), size, measure);
+    m_view_start = range.first;
+    t->set_text(shown.substr(range.first, range.last - range.first));
+}
+
+void InputField::focus_neighbour(bool backwards) {
+    std::vector<InputField*> fields;
+    for (InputField* f : scene().find_components<InputField>())
+        if (f->is_active_and_enabled()) fields.push_back(f);
+    const auto self = std::find(fields.begin(), fields.end(), this);
+    if (fields.size() < 2 || self == fields.end()) return;
+    const std::size_t at = std::size_t(self - fields.begin());
+    const std::size_t n = fields.size();
+    InputField* next = fields[backwards ? (at + n - 1) % n : (at + 1) % n];
+    deactivate();
+    const std::string text = m_text;
+    const auto listeners = m_end_edit;
+    for (const auto& f : listeners) f(text);
+    next->activate();
 }
 
 void InputField::update() {
@@ -162,6 +226,7 @@ void InputField::update() {
     const bool shift = input->key_held("Left Shift") || input->key_held("Right Shift");
     const bool ctrl = input->key_held("Left Ctrl") || input->key_held("Right Ctrl");
     if (ctrl && input->key_down("A")) select_all();
+    if (ctrl && input->key_down("V")) paste();
     if (!input->text_input().empty()) insert(input->text_input());
     if (input->key_down("Backspace")) backspace();
     if (input->key_down("Delete")) delete_forward();
@@ -169,7 +234,12 @@ void InputField::update() {
     if (input->key_down("Right")) move_right(shift);
     if (input->key_down("Home")) move_home(shift);
     if (input->key_down("End")) move_end(shift);
-    if (input->key_down("Return") || input->key_down("Keypad Enter")) submit();
+    if (input->key_down("Return") || input->key_down("Keypad Enter")) {
+        submit();
+        return;
+    }
+    // A field that took the focus from Tab in this frame leaves this frame's Tab alone.
+    if (input->key_down("Tab") && m_focus_frame != engine().frame_count()) focus_neighbour(shift);
 }
 
 void InputField::draw(DrawContext& ctx, const Rect& rect) const {
@@ -184,17 +254,18 @@ void InputField::draw(DrawContext& ctx, const Rect& rect) const {
     const FontMeasure measure(ctx.fonts, text->font());
     const Canvas* canvas = root_canvas_of(game_object());
     const float size = text->pixel_size(*text_rect, canvas ? canvas->scale_factor() : 1.0f, measure);
-    const std::string shown = display_text();
-    // Byte offsets in the shown text: masking turns each code point into one byte.
-    const auto shown_offset = [&](std::size_t offset) {
-        return m_content_type == ContentType::Password ? utf8::count(std::string_view(m_text).substr(0, offset)) : offset;
+    // Offsets into what the label shows: the display text from the scroll position on.
+    const std::string& shown = text->text();
+    const auto offset_in_label = [&](std::size_t offset) {
+        const std::size_t at = shown_offset(offset);
+        return std::min(at > m_view_start ? at - m_view_start : 0, shown.size());
     };
     const float x0 = text_rect->min.x;
-    const float caret_x = x0 + measure.width(std::string_view(shown).substr(0, shown_offset(m_caret)), size);
+    const float caret_x = x0 + measure.width(std::string_view(shown).substr(0, offset_in_label(m_caret)), size);
     const float mid = text_rect->center().y;
     const float half = measure.line_height(size) * 0.5f;
     if (has_selection()) {
-        const float sel_x = x0 + measure.width(std::string_view(shown).substr(0, shown_offset(m_anchor)), size);
+        const float sel_x = x0 + measure.width(std::string_view(shown).substr(0, offset_in_label(m_anchor)), size);
         const glm::vec2 s0 = ctx.to_imgui({ std::min(caret_x, sel_x), mid + half });
         const glm::vec2 s1 = ctx.to_imgui({ std::max(caret_x, sel_x), mid - half });
         ctx.list->AddRectFilled(ImVec2(s0.x, s0.y), ImVec2(s1.x, s1.y), Color { 0.66f, 0.81f, 1.0f, 0.75f }.to_imgui());

@@ -1,21 +1,38 @@
 #pragma once
 // A one-line text field: placeholder, caret, selection, password masking, text from SDL text
-// events (UTF-8), submit on Return. Focus comes from a tap on it and goes with a tap elsewhere.
-// Editing operations are plain calls so that tests and scripts can drive them.
+// events (UTF-8), paste with Ctrl+V (the platform's clipboard), submit on Return, Tab and
+// Shift+Tab to the next and previous field of the screen. Focus comes from a tap on it and goes
+// with a tap elsewhere. A text longer than the field scrolls sideways so that the caret stays
+// in view. Editing operations are plain calls so that tests and scripts can drive them.
 
 #include "engine/core/Weak.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerHandler.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::ui {
 
 class Text;
+class TextMeasure;
 
 enum class ContentType { Standard, Password };
+
+// The part [first, last) of `shown` (byte offsets at code point boundaries) that a field
+// `width` pixels wide shows with the caret at byte `caret`: the previous `first` moved as
+// little as needed to keep the caret in view, and back towards the start while the end of
+// the text leaves room.
+struct VisibleRange {
+    std::size_t first { 0 };
+    std::size_t last { 0 };
+    bool operator==(const VisibleRange&) const = default;
+};
+VisibleRange visible_range(std::string_view shown, std::size_t caret, std::size_t first, float width, float size_px,
+                           const TextMeasure& measure);
 
 class InputField : public Graphic, public PointerHandler {
 public:
@@ -35,6 +52,8 @@ public:
     void on_value_changed(std::function<void(const std::string&)> f) { m_changed.push_back(std::move(f)); }
     // Return pressed, or focus lost: the edit is over.
     void on_end_edit(std::function<void(const std::string&)> f) { m_end_edit.push_back(std::move(f)); }
+    // Return pressed (after the end-edit listeners): the user asks for the screen's action.
+    void on_submit(std::function<void(const std::string&)> f) { m_submit.push_back(std::move(f)); }
 
     // ---- Text and editing ---------------------------------------------------------------
     const std::string& text() const { return m_text; }
@@ -52,7 +71,11 @@ public:
     void move_home(bool extend_selection);
     void move_end(bool extend_selection);
     void select_all();
+    // Inserts the platform clipboard's text at the caret (one line: line breaks are dropped).
+    void paste();
     void submit();
+    // Byte offset in display_text() of the first character shown (the sideways scroll).
+    std::size_t view_start() const { return m_view_start; }
 
     // ---- Focus --------------------------------------------------------------------------
     bool focused() const { return m_focused; }
@@ -70,6 +93,10 @@ private:
     void erase_selection();
     void changed();
     void show_text();
+    // Focus to the next (or previous) active field of the scene, in scene order, wrapping.
+    void focus_neighbour(bool backwards);
+    // The caret's byte offset in display_text().
+    std::size_t shown_offset(std::size_t text_offset) const;
 
     std::string m_text;
     std::size_t m_caret { 0 };
@@ -78,10 +105,13 @@ private:
     ContentType m_content_type { ContentType::Standard };
     bool m_focused { false };
     double m_focus_time { 0.0 };
+    std::uint64_t m_focus_frame { 0 };
+    std::size_t m_view_start { 0 };
     Weak<Text> m_text_component;
     Weak<Text> m_placeholder;
     std::vector<std::function<void(const std::string&)>> m_changed;
     std::vector<std::function<void(const std::string&)>> m_end_edit;
+    std::vector<std::function<void(const std::string&)>> m_submit;
 };
 
 } // namespace engine::ui

@@ -140,4 +140,41 @@ fs::path ReferenceServer::write_app_config(const fs::path& file) const {
     return file;
 }
 
+XDisplay::XDisplay() {
+    for (int n = 200; n < 400; ++n) {
+        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+        const std::string display = ":" + std::to_string(n);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+            }
+            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+            ::_exit(127);
+        }
+        if (m_pid < 0) return;
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;  // lost the race for this display: try the next
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (m_pid > 0 && fs::exists(socket)) {
+            m_name = display;
+            return;
+        }
+    }
+}
+
+XDisplay::~XDisplay() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+}
+
 } // namespace e2e

@@ -46,4 +46,19 @@ private:
     std::filesystem::path m_data_dir;
 };
 
+// An X server for a test's lifetime: Xvfb on a display nobody uses, stopped by its process id.
+// `name()` is empty when none could be started.
+class XDisplay {
+public:
+    XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+    ~XDisplay();
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+    pid_t m_pid { -1 };
+};
+
 } // namespace e2e

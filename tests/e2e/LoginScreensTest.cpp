@@ -1,0 +1,174 @@
+// The sign-in and enter-code screens in a real window under Xvfb, driven by scripted input
+// against the seeded reference server: what the user sees (scene dumps) and what lands on disk.
+
+#include "tests/e2e/Processes.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The object at `path` in a scene dump, or null.
+nlohmann::json object_at(const nlohmann::json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return o;
+    return nullptr;
+}
+
+// The text an object shows: its Text's string when the object and the Text are enabled, else "".
+std::string shown_text(const nlohmann::json& dump, const std::string& path) {
+    const nlohmann::json o = object_at(dump, path);
+    if (o.is_null() || !o["active"].get<bool>() || !o.contains("text") || !o["text"]["enabled"].get<bool>()) return {};
+    return o["text"]["text"].get<std::string>();
+}
+
+class LoginScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        // A data folder whose path has a space and a '#', as a user's might.
+        m_dir = fs::temp_directory_path() / ("ombrelux login #" + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        std::string problem;
+        auto started = e2e::ReferenceServer::start(OMBRELUX_SERVER_BINARY, m_dir / "server", true, &problem);
+        ASSERT_TRUE(started) << problem;
+        m_server.emplace(std::move(*started));
+        m_config = m_server->write_app_config(m_dir / "app.toml");
+        m_device = m_dir / "device data";
+        m_display.emplace();
+        ASSERT_FALSE(m_display->name().empty()) << "no X server could be started";
+        ::setenv("DISPLAY", m_display->name().c_str(), 1);
+        set_language("English");
+    }
+    void TearDown() override {
+        m_server.reset();
+        m_display.reset();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void set_language(const std::string& language) {
+        fs::create_directories(m_device);
+        std::ofstream(m_device / "preferences.toml") << "isFirstTime = 1\nLanguage = \"" << language << "\"\n";
+    }
+
+    // Runs the app in a window on `scene` with `script`; the log goes to m_dir/app.log.
+    e2e::Finished play(const std::string& scene, const std::string& script) {
+        const fs::path file = m_dir / "script.txt";
+        std::ofstream(file) << script;
+        return e2e::run(OMBRELUX_APP_BINARY, { "--data-dir", m_device.string(), "--config", m_config.string(), "--deployment",
+                                               "local", "--scene", scene, "--script", file.string(), "--log",
+                                               (m_dir / "app.log").string() });
+    }
+    nlohmann::json dump(const std::string& name) { return nlohmann::json::parse(read(m_dir / name)); }
+    std::string dump_path(const std::string& name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+    std::optional<e2e::ReferenceServer> m_server;
+    std::optional<e2e::XDisplay> m_display;
+    fs::path m_config;
+    fs::path m_device;
+};
+
+TEST_F(LoginScreens, AWrongPasswordShowsTheLocalisedMessageThenTheRightOneSignsInAndReturnsToTheBrowser) {
+    set_language("French");
+    const std::string wrong = "not-" + m_server->demo_password;
+    const auto run = play("Login", "frames 3\n"
+                                   "tap-object InputField_username\n"
+                                   "type " + m_server->demo_user + "\n"
+                                   "key Tab\n"
+                                   "type " + wrong + "\n"
+                                   "key Return\n"
+                                   "wait 1.5\n"
+                                   "dump " + dump_path("failed.json") + "\n"
+                                   "tap-object InputField_password\n"
+                                   "key Ctrl+A\n"
+                                   "type " + m_server->demo_password + "\n"
+                                   "key Return\n"
+                                   "wait 1.5\n"
+                                   "expect-scene MainGUI\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const nlohmann::json failed = dump("failed.json");
+    EXPECT_EQ(failed["scene"], "Login");
+    EXPECT_EQ(shown_text(failed, "Canvas/ErrorMsg"), "Nom d’utilisateur ou mot de passe incorrect.");
+    EXPECT_EQ(object_at(failed, "Canvas/InputField_username")["input_field"]["text"], m_server->demo_user)
+        << "the fields keep what was typed";
+    const std::string token = read(m_device / "token.cookie");
+    EXPECT_FALSE(token.empty());
+    EXPECT_NE(token, "NULL");
+    // The password reaches neither the log, the output nor the dump.
+    for (const std::string& seen : { read(m_dir / "app.log"), run.out, run.err, read(m_dir / "failed.json") }) {
+        EXPECT_EQ(seen.find(m_server->demo_password), std::string::npos);
+    }
+}
+
+TEST_F(LoginScreens, TheServerStoppedShowsTheConnectionErrorAndBackLeavesWithoutSigningIn) {
+    set_language("Chinese");
+    m_server.reset();
+    const auto run = play("Login", "frames 3\n"
+                                   "tap-object InputField_username\n"
+                                   "type demo\n"
+                                   "tap-object InputField_password\n"
+                                   "type whatever\n"
+                                   "tap-object Login\n"
+                                   "wait 1.5\n"
+                                   "dump " + dump_path("down.json") + "\n"
+                                   "key back\n"
+                                   "frames 3\n"
+                                   "expect-scene MainGUI\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(shown_text(dump("down.json"), "Canvas/ErrorMsg"), "无法连接服务器，请检查网络后重试。");
+    EXPECT_FALSE(fs::exists(m_device / "token.cookie") && read(m_device / "token.cookie") != "NULL");
+}
+
+TEST_F(LoginScreens, AnUnsafeCodeIsRefusedWithNoFolderAnUnknownOneShowsTheMessageForFourSecondsTheDemoCodeFetches) {
+    const auto run = play("share_with_code", "frames 3\n"
+                                             "tap-object ShareCode\n"
+                                             "type ../x\n"
+                                             "key Return\n"
+                                             "frames 2\n"
+                                             "dump " + dump_path("unsafe.json") + "\n"
+                                             "tap-object ShareCode\n"
+                                             "key Ctrl+A\n"
+                                             "type NOSUCH\n"
+                                             "tap-object Confirm\n"
+                                             "wait 1\n"
+                                             "dump " + dump_path("unknown.json") + "\n"
+                                             "wait 3.6\n"
+                                             "dump " + dump_path("later.json") + "\n"
+                                             "tap-object ShareCode\n"
+                                             "key Ctrl+A\n"
+                                             "type " + m_server->demo_code + "\n"
+                                             "key Return\n"
+                                             "wait 3\n"
+                                             "expect-scene MainGUI\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string invalid = "This code is not valid.";
+    EXPECT_EQ(shown_text(dump("unsafe.json"), "Canvas/StatusText"), invalid);
+    EXPECT_FALSE(fs::exists(m_device / "x"));
+    EXPECT_FALSE(fs::exists(m_device / "shared" / "x"));
+    EXPECT_EQ(shown_text(dump("unknown.json"), "Canvas/StatusText"), invalid);
+    EXPECT_EQ(shown_text(dump("later.json"), "Canvas/StatusText"), "") << "the message goes after four seconds";
+    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
+    EXPECT_NE(read(m_device / "shared" / "shared_with.xml").find(m_server->demo_code), std::string::npos);
+    const std::string log = read(m_dir / "app.log");
+    EXPECT_NE(log.find("INVALID_CODE"), std::string::npos);
+    EXPECT_NE(log.find("NO_ERROR"), std::string::npos);
+}
+
+} // namespace
