@@ -15,6 +15,9 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Shell.h"
+#include "engine/core/Log.h"
+#include "engine/ui/FileSprite.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
 #include <algorithm>
@@ -51,6 +54,7 @@ void MainGUI::on_destroy() { stop_creation(); }
 
 void MainGUI::set_project_type(project_type type) {
     m_project_type = type;
+    m_project_type_set = true;
     // The context menu enables the buttons the category allows once it is on this screen.
 }
 
@@ -214,6 +218,37 @@ std::vector<menu_state> MainGUI::get_active_menu_states() {
 void MainGUI::update() {
     const engine::Input* input = engine().service<engine::Input>();
     if (input && input->back_pressed() && update_available) on_back_button();
+    if (!m_shown_reported) report_when_shown();
+}
+
+void MainGUI::report_when_shown() {
+    if (!Content || !m_project_type_set) return;
+    const engine::GameObject* view = Content->parent();
+    const std::optional<engine::ui::Rect> viewport = view ? engine::ui::screen_rect_of(*view) : std::nullopt;
+    if (!viewport) return;
+    int pictures = 0;
+    bool below_the_fold = false;  // a thumbnail already lies beyond the bottom: the screen is full
+    for (std::size_t i = 0; i < Content->child_count(); ++i) {
+        const engine::GameObject* child = Content->child(i);
+        if (child->destroy_queued()) continue;
+        const std::optional<engine::ui::Rect> rect = engine::ui::screen_rect_of(*child);
+        if (!rect) continue;
+        if (rect->max.y < viewport->min.y) {
+            below_the_fold = true;
+            continue;
+        }
+        if (rect->min.y > viewport->max.y) continue;
+        const engine::GameObject* preview = child->find_child("Preview");
+        const auto* sprite = preview ? preview->get_component<engine::ui::FileSprite>() : nullptr;
+        const auto* thumbnail = preview ? preview->get_component<Thumbnail>() : nullptr;
+        if (!sprite || !thumbnail) continue;
+        if (thumbnail->get_views().empty() || sprite->failed()) continue;  // no picture to wait for
+        if (!sprite->ready()) return;
+        ++pictures;
+    }
+    if (!below_the_fold && !update_available) return;  // more thumbnails to come on screen
+    m_shown_reported = true;
+    engine::log_line("Browser shown: " + std::to_string(pictures) + " pictures on screen");
 }
 
 void MainGUI::on_back_button() { engine().shell().move_to_background(); }

@@ -59,6 +59,10 @@ public:
     // Samples; own projects once signed in before; shared while the shared-with file lists one.
     std::vector<menu_state> get_active_menu_states();
 
+    // The list fills the screen (or is complete) and every thumbnail on screen shows its
+    // picture; logged once per screen as "Browser shown: N pictures on screen".
+    bool pictures_shown() const { return m_shown_reported; }
+
     // ---- Back key ---------------------------------------------------------------------------
     // Sends the app to the background (a desktop window is minimised).
     void on_back_button();
@@ -82,11 +86,15 @@ private:
     // The swipe recogniser's unlock, run to its end (nothing without a recogniser).
     engine::Task unlock_swipe();
     std::optional<file_type> file_of(project_type type) const;
+    // Until reported: whether the screen is full and every visible picture is in.
+    void report_when_shown();
 
     project_type m_project_type { project_type::USER };
     std::shared_ptr<IMetaDataManager> meta_data_manager;
     std::shared_ptr<IAuthenticationManager> auth_manager;
     bool update_available { true };
+    bool m_shown_reported { false };
+    bool m_project_type_set { false };  // a category was activated (the list exists)
     struct CreationKey {
         char unused { 0 };
     };

@@ -93,7 +93,7 @@ TEST(Script, FirstRunChoosesChineseThenTheSecondStartGoesStraightToTheBrowser) {
     const std::string dump = run.read("browser.json");
     EXPECT_NE(dump.find("\"Language\":\"Chinese\""), std::string::npos);
     EXPECT_NE(dump.find("\"isFirstTime\":1"), std::string::npos);
-    EXPECT_NE(dump.find("\"text\":\"我的项目\""), std::string::npos) << "the browser heading reads the chosen language";
+    EXPECT_NE(dump.find("\"text\":\" 精选项目\""), std::string::npos) << "the browser heading reads the chosen language";
     const RunResult r2 = run.run("frames 3\nexpect-scene MainGUI\n");
     EXPECT_EQ(r2.status, 0) << r2.err;
 }
