@@ -161,6 +161,41 @@ TEST_F(LegacyWindow, BrowsesFetchesByCodeDeletesSharesAndOpensThroughTheScreen) 
     EXPECT_FALSE(shared["preferences"]["share_project_id"].get<std::string>().empty());
 }
 
+TEST_F(LegacyWindow, SignsInThroughTheLoginScreenAndOutFromTheSidePanel) {
+    const auto run = play("wait 2\n"
+                          "dump " + at("signed-out.json") + "\n"
+                          "tap 515 24\n"
+                          "wait 0.6\n"
+                          "tap-gui Sign in\n"
+                          "wait 0.6\n"
+                          "expect-scene Login\n"
+                          "tap-object InputField_username\n"
+                          "type " + m_server->demo_user + "\n"
+                          "tap-object InputField_password\n"
+                          "type " + m_server->demo_password + "\n"
+                          "key Return\n"
+                          "wait 3\n"
+                          "expect-scene MainGUI\n"
+                          "wait 4\n"
+                          "dump " + at("signed-in.json") + "\n"
+                          "tap 515 24\n"
+                          "wait 0.6\n"
+                          "tap-gui Sign out\n"
+                          "wait 1\n"
+                          "expect-scene MainGUI\n"
+                          "dump " + at("signed-out-again.json") + "\n");
+    EXPECT_EQ(run.status, 0) << run.err << read(m_dir / "app.log");
+    const auto before = gui_buttons(dump("signed-out.json"));
+    EXPECT_TRUE(has(before, "Featured"));
+    EXPECT_FALSE(has(before, "My projects"));
+    const auto signed_in = gui_buttons(dump("signed-in.json"));
+    EXPECT_TRUE(has(signed_in, "My projects"));
+    EXPECT_TRUE(has(signed_in, "Riverside Loft"));
+    const auto after = gui_buttons(dump("signed-out-again.json"));
+    EXPECT_FALSE(has(after, "My projects")) << "signing out forgets the remembered sign-in";
+    EXPECT_EQ(read(m_device / "token.cookie"), "NULL");
+}
+
 TEST_F(LegacyWindow, ASampleOpensStraightIntoTheViewer) {
     ASSERT_EQ(command({ "sync" }).status, 0);
     const auto run = play("wait 1\n"
