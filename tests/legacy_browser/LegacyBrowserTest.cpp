@@ -241,6 +241,19 @@ TEST(LegacyList, TappingASharedProjectOpensThePopupWhereDeleteRemovesItLocally) 
     EXPECT_EQ(std::count(names.begin(), names.end(), "Lake House"), 1);
 }
 
+TEST(LegacyList, ASampleOpensWithoutThePopupHalfASecondAfterThePress) {
+    LegacyWorld world(1080, 1920, two_shared_one_sample_one_own);
+    world.engine().scenes().register_scene("transition_scene", [](engine::Scene&) {});
+    const auto* row = world.find("     City Atrium");
+    ASSERT_NE(row, nullptr);
+    world.tap(row->rect.center());
+    EXPECT_FALSE(world.screen().popup()->is_active());
+    world.seconds(0.3);
+    EXPECT_EQ(world.engine().scenes().active_name(), "MainGUI");
+    world.seconds(0.3);
+    EXPECT_EQ(world.engine().scenes().active_name(), "transition_scene");
+}
+
 TEST(LegacyLayout, ATinyWindowStartsAndDrawsWithoutHanging) {
     const auto started = std::chrono::steady_clock::now();
     LegacyWorld world(150, 200, two_shared_one_sample_one_own);
