@@ -1,6 +1,7 @@
 #include "app/legacy_browser/mainGUI.h"
 
 #include "app/config/AppConfig.h"
+#include "app/legacy_browser/LegacyTextures.h"
 #include "app/net/AuthenticationManager.h"
 #include "app/net/ServerRequest.h"
 #include "app/net/URL_repo.h"
@@ -22,7 +23,6 @@ namespace app {
 namespace gui = engine::gui;
 using engine::gui::GuiRect;
 using engine::gui::GuiStyle;
-using engine::gui::GuiTexture;
 
 mainGUI::mainGUI() = default;
 mainGUI::~mainGUI() = default;
@@ -71,7 +71,7 @@ void mainGUI::configure_styles() {
     hamburger_menu_style.word_wrap = true;
     hamburger_menu_style.font_size = 72;
     hamburger_menu_style.clipping = engine::gui::TextClipping::Clip;
-    hamburger_menu_style.normal.background = GuiTexture::resource(engine(), "hamburger-menu");
+    hamburger_menu_style.normal.background = legacy_texture(&engine(), "hamburger-menu");
     hamburger_menu_style.active.text_color = engine::ui::kBlack;
 
     logo_style = GuiStyle {};
@@ -79,7 +79,7 @@ void mainGUI::configure_styles() {
     logo_style.word_wrap = true;
     logo_style.font_size = 60;
     logo_style.clipping = engine::gui::TextClipping::Clip;
-    logo_style.normal.background = GuiTexture::resource(engine(), "kavlorin_logo");
+    logo_style.normal.background = legacy_texture(&engine(), "kavlorin_logo");
 
     backgroundstyle = GuiStyle {};
     backgroundstyle.normal.background = solid_texture(1, 1, 1);

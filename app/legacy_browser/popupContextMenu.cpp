@@ -1,5 +1,6 @@
 #include "app/legacy_browser/popupContextMenu.h"
 
+#include "app/legacy_browser/LegacyTextures.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/gui/Gui.h"
@@ -10,7 +11,6 @@ namespace app {
 
 using engine::gui::GuiRect;
 using engine::gui::GuiStyle;
-using engine::gui::GuiTexture;
 
 popupContextMenu::popupContextMenu() {
     load_language_manager();
@@ -43,9 +43,7 @@ void popupContextMenu::configure_gui_style() {
     delete_window_style.normal = { .background = solid_texture(230, 230, 230), .text_color = engine::ui::kBlack };
 
     engine::Engine* engine = engine::Engine::current_or_null();
-    const auto resource = [&](std::string_view name) {
-        return engine ? GuiTexture::resource(*engine, name) : GuiTexture::solid(engine::ui::kWhite, std::string(name));
-    };
+    const auto resource = [&](std::string_view name) { return legacy_texture(engine, name); };
     const auto pressed = resource("pressed-button");
     delete_no_style = GuiStyle {};
     delete_no_style.alignment = engine::ui::TextAnchor::MiddleCenter;

@@ -32,4 +32,18 @@ std::shared_ptr<GuiTexture> GuiTexture::resource(Engine& engine, std::string_vie
     return texture;
 }
 
+std::shared_ptr<GuiTexture> GuiTexture::from_image(std::string name, std::string_view bytes) {
+    auto texture = std::make_shared<GuiTexture>();
+    texture->m_name = std::move(name);
+    auto image = std::make_shared<gfx::Texture>();
+    if (!image->load_image(bytes)) {
+        log_line("Texture " + texture->m_name + " does not decode; it shows as grey");
+        texture->m_color = ui::Color { 0.5f, 0.5f, 0.5f, 1.0f };
+        return texture;
+    }
+    image->set_wrap_mode(gfx::WrapMode::Clamp);
+    texture->m_image = std::move(image);
+    return texture;
+}
+
 } // namespace engine::gui

@@ -25,6 +25,9 @@ public:
     // The texture resource `name` ("textures/<name>.png"); a missing or unreadable file is
     // logged once and gives a mid-grey texture of that name, so the screen still shows.
     static std::shared_ptr<GuiTexture> resource(Engine& engine, std::string_view name);
+    // A texture `name` decoded from PNG or JPEG bytes (built into the program); bytes that do
+    // not decode are logged once and give a mid-grey texture.
+    static std::shared_ptr<GuiTexture> from_image(std::string name, std::string_view bytes);
 
     const std::string& name() const { return m_name; }
     // The colour a solid texture draws, or the tint of an image (white).
