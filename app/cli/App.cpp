@@ -4,6 +4,8 @@
 #include "app/cli/ScriptRunner.h"
 #include "app/cli/VrState.h"
 #include "app/config/DisplaySettings.h"
+#include "app/legacy_browser/LegacyBrowserScene.h"
+#include "app/shell/SceneNames.h"
 #include "app/net/ServerAccess.h"
 #include "app/scenes/Scenes.h"
 #include "app/shell/SceneNames.h"
@@ -11,6 +13,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RendererSetup.h"
 #include "engine/core/Engine.h"
+#include "engine/gui/GuiSystem.h"
 #include "engine/ui/Fonts.h"
 #include "engine/ui/UiServices.h"
 #include "engine/vr/VrLayer.h"
@@ -86,9 +89,12 @@ int run_app(const AppOptions& options) {
     }
     engine::vr::VrLayer::of(engine).set_settings(to_vr_settings(config.vr));
     engine::ui::attach_input_and_ui(engine);
+    engine::gui::attach_gui(engine);
     engine.service<engine::ui::Fonts>()->set_atlas_listener([r = *renderer] { r->rebuild_fonts(); });
 
     register_scenes(engine.scenes());
+    if (options.legacy_browser || config.browser.style == BrowserStyle::legacy)
+        engine.scenes().register_scene(scene_names::MainGUI, build_legacy_browser_scene);
     if (!engine.scenes().has_scene(options.scene)) {
         std::cerr << "unknown scene " << options.scene << "\n";
         return 2;

@@ -62,6 +62,8 @@ const std::vector<OptionRow>& option_rows() {
           [](AppOptions& o, const std::string& v) { return parse_seconds(v, o.seconds); } },
         { "--scene", "NAME", "start on the named screen (default MainGUI)",
           [](AppOptions& o, const std::string& v) { o.scene = v; return not_empty(v); } },
+        { "--legacy-browser", nullptr, "use the older immediate-mode main screen (config: [browser] style)",
+          [](AppOptions& o, const std::string&) { o.legacy_browser = true; return std::optional<std::string>(); } },
         { "--project", "FOLDER", "open the viewer on a project folder relative to the data folder",
           [](AppOptions& o, const std::string& v) { o.project = v; return not_empty(v); } },
         { "--screenshot", "FILE", "write a PNG of the last frame",

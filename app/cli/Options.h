@@ -21,6 +21,7 @@ struct AppOptions {
     std::optional<std::uint64_t> frames;
     std::optional<double> seconds;
     std::string scene { "MainGUI" };
+    bool legacy_browser { false };               // "MainGUI" is the older immediate-mode screen
     std::optional<std::string> project;          // open the viewer on this project folder
     std::optional<std::filesystem::path> screenshot;
     std::optional<std::filesystem::path> script;

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/gfx/Camera.h"
 #include "engine/core/GameObject.h"
+#include "engine/gui/GuiSystem.h"
 #include "engine/platform/Files.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -154,7 +155,11 @@ std::string scene_dump_json(engine::Engine& e, const DumpSources& sources) {
     bool first = true;
     if (scene)
         for (engine::GameObject* root : scene->roots()) walk(*root, screen_h, out, first);
-    out += "\n  ],\n  \"preferences\": " + preferences_json(e.prefs());
+    out += "\n  ],\n  \"gui\": ";
+    // What the last immediate-mode GUI pass drew (an empty list on screens that draw none).
+    const engine::gui::GuiSystem* gui = e.service<engine::gui::GuiSystem>();
+    out += gui ? gui->last_pass_json() : std::string("[]");
+    out += ",\n  \"preferences\": " + preferences_json(e.prefs());
     out += ",\n  \"screen\": " + screen_json(e.screen());
     out += ",\n  \"viewer\": " + viewer_json();
     const std::optional<Toast::Shown> notice = Toast::shown_at(e.shell(), engine.time());

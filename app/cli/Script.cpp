@@ -108,6 +108,10 @@ struct LineParser {
             if (words.size() != 2) return fail("key expects one key name (back, Return, Left, ...)");
             c.op = ScriptOp::Key;
             c.text = words[1];
+        } else if (w == "tap-gui") {
+            c.text = rest_of(line, w);
+            if (c.text.empty()) return fail("tap-gui expects TEXT");
+            c.op = ScriptOp::TapGui;
         } else if (w == "tap-object" || w == "type" || w == "screenshot" || w == "dump" || w == "expect-scene") {
             c.text = rest_of(line, w);
             if (c.text.empty()) return fail(w + " expects " + (w == "type" ? "TEXT" : w == "tap-object" || w == "expect-scene" ? "NAME" : "FILE"));

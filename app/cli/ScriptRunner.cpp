@@ -1,6 +1,7 @@
 #include "app/cli/ScriptRunner.h"
 
 #include "engine/core/Engine.h"
+#include "engine/gui/GuiSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -45,6 +46,24 @@ engine::Task ScriptRunner::drag(ScriptCommand command) {
     co_await engine::next_frame();
 }
 
+namespace {
+
+// The last control drawn (the one on top) whose text, spaces around it ignored, is `text`.
+const engine::gui::GuiRecord* find_gui_control(engine::Engine& engine, std::string_view text) {
+    const engine::gui::GuiSystem* gui = engine.service<engine::gui::GuiSystem>();
+    if (!gui) return nullptr;
+    const auto trimmed = [](std::string_view s) {
+        const auto first = s.find_first_not_of(' ');
+        return first == std::string_view::npos ? std::string_view() : s.substr(first, s.find_last_not_of(' ') - first + 1);
+    };
+    const auto& drawn = gui->last_pass();
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+        if (it->visible && trimmed(it->text) == trimmed(text)) return &*it;
+    return nullptr;
+}
+
+} // namespace
+
 engine::Task ScriptRunner::play() {
     // The first screen is loaded, has woken and has run a frame.
     co_await engine::wait_until([this] { return m_engine.scenes().active() && !m_engine.scenes().load_pending(); });
@@ -70,6 +89,15 @@ engine::Task ScriptRunner::play() {
             }
             const glm::vec2 centre = rect->center();
             co_await tap_at({ centre.x, float(m_engine.screen().height()) - centre.y });
+            break;
+        }
+        case ScriptOp::TapGui: {
+            const engine::gui::GuiRecord* control = find_gui_control(m_engine, c.text);
+            if (!control) {
+                fail(c, "tap-gui: the last GUI pass of " + m_engine.scenes().active_name() + " drew no \"" + c.text + "\"");
+                break;
+            }
+            co_await tap_at(control->rect.center());
             break;
         }
         case ScriptOp::Drag: co_await drag(c); break;

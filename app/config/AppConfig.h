@@ -34,6 +34,7 @@ struct WebPages {
     std::string register_page { "https://www.quorvel.example/quorvel_register_redirect.php" };
     std::string forgot_password_page { "https://www.quorvel.example/quorvel_forgot_password_redirect.php" };
     std::string chinese_register_page { "https://www.quorvel-cn.example/index/register" };
+    std::string maker_site { "https://www.quorvel.example" };  // the older main screen's logo opens it
 };
 
 // The fixed "secret" form values agreed with the server, one per group of endpoints. They have no
@@ -69,6 +70,13 @@ struct TlsSettings {
     std::filesystem::path ca_file;
 };
 
+// Which main screen "MainGUI" is: the browser, or the older immediate-mode one.
+enum class BrowserStyle { standard, legacy };
+
+struct BrowserSettings {
+    BrowserStyle style { BrowserStyle::standard };
+};
+
 struct AppConfig {
     std::optional<server_type> deployment;  // none: the language rule picks the deployment
     DeploymentUrls deployments;
@@ -79,6 +87,7 @@ struct AppConfig {
     VrSettings vr;
     ViewerSettings viewer;
     TlsSettings tls;
+    BrowserSettings browser;
 };
 
 } // namespace app

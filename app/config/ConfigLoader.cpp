@@ -132,6 +132,15 @@ Apply number(float VrSettings::*member, double low, double high) {
     };
 }
 
+std::optional<std::string> apply_browser_style(const toml::node& node, ApplyContext& ctx) {
+    const auto* value = node.as_string();
+    if (!value) return "must be a string";
+    if (value->get() == "standard") ctx.config.browser.style = BrowserStyle::standard;
+    else if (value->get() == "legacy") ctx.config.browser.style = BrowserStyle::legacy;
+    else return "must be standard or legacy";
+    return std::nullopt;
+}
+
 std::optional<std::string> apply_deployment(const toml::node& node, ApplyContext& ctx) {
     const auto* value = node.as_string();
     if (!value) return "must be a string";
@@ -187,6 +196,8 @@ const std::vector<KeyRule>& key_rules() {
         { "pages.register", page(&WebPages::register_page) },
         { "pages.forgot_password", page(&WebPages::forgot_password_page) },
         { "pages.chinese_register", page(&WebPages::chinese_register_page) },
+        { "pages.maker_site", page(&WebPages::maker_site) },
+        { "browser.style", apply_browser_style },
         { "secrets.code_lookup", secret(27, Charset::LowerAndDigits, &S::code_lookup) },
         { "secrets.view_archive", secret(27, Charset::LowerAndDigits, &S::view_archive) },
         { "secrets.share_exists", secret(28, Charset::LettersAndDigits, &S::share_exists) },

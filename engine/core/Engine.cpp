@@ -102,9 +102,17 @@ void Engine::run_hooks(FramePhase phase) {
         if (m_hooks[i].first == phase) m_hooks[i].second();
 }
 
+void Engine::add_gui_pass_listener(std::function<void()> before, std::function<void()> after) {
+    m_gui_pass_listeners.emplace_back(std::move(before), std::move(after));
+}
+
 void Engine::run_gui_pass() {
+    for (auto& [before, after] : m_gui_pass_listeners)
+        if (before) before();
     if (Scene* scene = m_scenes.active()) scene->run_gui();
     for (const auto& overlay : m_gui_overlays) overlay();
+    for (auto it = m_gui_pass_listeners.rbegin(); it != m_gui_pass_listeners.rend(); ++it)
+        if (it->second) it->second();
 }
 
 void Engine::run_frame() {

@@ -94,6 +94,8 @@ public:
     // ---- Hooks --------------------------------------------------------------------------
     void add_frame_hook(FramePhase phase, std::function<void()> hook);
     void add_event_handler(std::function<void(const SDL_Event&)> handler);
+    // Run just before and just after every GUI pass, so that a GUI system can frame its calls.
+    void add_gui_pass_listener(std::function<void()> before, std::function<void()> after);
     // Drawn after the active scene's immediate-mode GUI, over every screen (notices).
     void add_gui_overlay(std::function<void()> overlay) { m_gui_overlays.push_back(std::move(overlay)); }
     void dispatch_event(const SDL_Event& event);
@@ -127,6 +129,7 @@ private:
     std::unordered_map<std::type_index, std::any> m_services;
     std::vector<std::pair<FramePhase, std::function<void()>>> m_hooks;
     std::vector<std::function<void(const SDL_Event&)>> m_event_handlers;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> m_gui_pass_listeners;
     std::vector<std::function<void()>> m_gui_overlays;
     std::function<void(double)> m_idle_wait;
     SceneManager m_scenes { *this };  // last: scenes go before the subsystems they use

@@ -670,6 +670,12 @@ void GlRenderer::upload(Texture& texture) {
     texture.set_uploaded(std::move(gl));
 }
 
+std::uint64_t GlRenderer::gui_texture_id(Texture& texture) {
+    if (needs_upload(texture)) upload(texture);
+    const auto* gl = dynamic_cast<const GlTexture*>(texture.gpu());
+    return gl ? gl->name() : 0;
+}
+
 void GlRenderer::finish() { glFinish(); }
 
 void GlRenderer::rebuild_fonts() {

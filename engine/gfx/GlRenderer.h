@@ -25,6 +25,7 @@ public:
     void render_frame() override;
     void rebuild_fonts() override;
     void upload(Texture& texture) override;
+    std::uint64_t gui_texture_id(Texture& texture) override;
     int max_texture_size() const override { return m_max_texture_size; }
     void finish() override;
 

@@ -16,6 +16,7 @@ public:
     void render_frame() override;
     void rebuild_fonts() override { m_imgui.build_fonts_cpu(); }
     void upload(Texture& texture) override;
+    std::uint64_t gui_texture_id(Texture&) override { return 0; }
     int max_texture_size() const override { return 16384; }
 
 private:

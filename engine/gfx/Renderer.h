@@ -8,6 +8,7 @@
 #include "engine/gfx/StereoView.h"
 #include "engine/gfx/Texture.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ public:
     // Gives the renderer its copy of the texture now (otherwise it happens when first drawn);
     // the CPU pixels are released.
     virtual void upload(Texture& texture) = 0;
+    // The name Dear ImGui's draw lists use for the texture, uploading it first when needed;
+    // 0 when this renderer draws no pixels.
+    virtual std::uint64_t gui_texture_id(Texture& texture) = 0;
     bool needs_upload(const Texture& texture) const { return !texture.gpu() || texture.gpu_revision() != texture.revision(); }
     // Textures the renderer holds a copy of right now.
     int live_texture_count() const { return *m_live_textures; }
