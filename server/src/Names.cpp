@@ -64,6 +64,7 @@ std::optional<std::string> check_contact_name(std::string_view name) {
     if (name.empty()) return "contact name is empty";
     if (name.size() > 100) return "contact name is longer than 100 bytes";
     if (name.front() == ' ' || name.back() == ' ') return "contact name may not begin or end with a blank";
+    if (auto problem = text_problem("contact name", name)) return problem;
     if (std::ranges::any_of(name, [](unsigned char c) { return is_control(c); })) return "contact name holds a control character";
     return std::nullopt;
 }
