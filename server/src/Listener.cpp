@@ -230,7 +230,8 @@ std::expected<std::unique_ptr<Listener>, Failure> Listener::bind(const TlsFiles&
     return listener;
 }
 
-Listener::Listener(ConnectionLimits limits, RequestRouter& router) : m_limits(limits), m_router(router), m_loop(std::make_unique<Loop>(m_limits, m_router, m_stopping)) {}
+Listener::Listener(ConnectionLimits limits, RequestRouter& router)
+    : m_limits(limits), m_router(router), m_loop(std::make_unique<Loop>(m_limits, m_router, m_stopping)) {}
 
 Listener::~Listener() {
     stop();

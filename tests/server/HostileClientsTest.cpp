@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -137,14 +138,35 @@ TEST(HostileClients, ConcurrentWrongPasswordsGetExactlyTheLimitOf401s) {
 
 TEST(HostileClients, StopSignalRightAfterListeningEndsTheServerEveryTimeWithTheCoresBusy) {
     TempFolder temp;
-    std::atomic<bool> busy { true };
-    std::vector<std::thread> burners;
-    for (unsigned i = 0; i < std::clamp(std::thread::hardware_concurrency(), 2u, 4u); ++i)
-        burners.emplace_back([&] {
-            while (busy) {
+    // This thread, the servers it starts and two busy threads share one core, as on a loaded
+    // machine, where start-up is slow enough for the signal to come at any moment of it.
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    // Stopped and the core given back however the test ends.
+    struct Burners {
+        cpu_set_t restore;
+        std::atomic<bool> busy { true };
+        std::vector<std::thread> threads;
+        ~Burners() {
+            busy = false;
+            for (std::thread& thread : threads) thread.join();
+            sched_setaffinity(0, sizeof restore, &restore);
+        }
+    } burners { before };
+    for (int i = 0; i < 2; ++i)
+        burners.threads.emplace_back([&burners] {
+            while (burners.busy) {
             }
         });
-    for (int run = 0; run < 12; ++run) {
+    for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE(run);
         RunningServer server(temp.path() / "data");
         ASSERT_GT(server.port(), 0) << server.output();
@@ -154,8 +176,6 @@ TEST(HostileClients, StopSignalRightAfterListeningEndsTheServerEveryTimeWithTheC
         ASSERT_NE(status, -1) << "the server ignored SIGTERM";
         EXPECT_TRUE(WIFEXITED(status)) << status;
     }
-    busy = false;
-    for (std::thread& burner : burners) burner.join();
 }
 
 class HostileSignIns : public ::testing::Test {
