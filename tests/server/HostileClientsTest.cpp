@@ -166,7 +166,7 @@ TEST(HostileClients, StopSignalRightAfterListeningEndsTheServerEveryTimeWithTheC
             while (burners.busy) {
             }
         });
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < 40; ++run) {
         SCOPED_TRACE(run);
         RunningServer server(temp.path() / "data");
         ASSERT_GT(server.port(), 0) << server.output();
