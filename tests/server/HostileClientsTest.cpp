@@ -1,6 +1,7 @@
 // The service under clients that misbehave: silent and trickling connections, many from one
 // address, request heads two parsers would read two ways, sign-ins all at once, reused tokens,
 // a share racing a deletion, text that is not text, and stop signals at any moment.
+#include "HttpText.h"
 #include "RawConnection.h"
 #include "ServerProcess.h"
 #include "TestService.h"
@@ -97,6 +98,7 @@ TEST_F(HostileConnections, AmbiguousOrOversizedRequestFramingIsRefusedAndTheConn
         bool closed = false;
         const std::string answer = connection->read_until_closed(5000ms, &closed);
         EXPECT_EQ(answer.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << answer;
+        EXPECT_NE(answer.find(status_text(std::stoi(c.status))), std::string::npos) << answer;
         EXPECT_TRUE(closed);
     }
     // Well-formed requests sent back to back on one connection are each answered, and it stays open.
