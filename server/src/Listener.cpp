@@ -100,8 +100,6 @@ public:
     BufferedRequestStream(ClientConnection& connection, std::chrono::milliseconds write_time)
         : m_connection(connection), m_write_deadline(Steady::now() + write_time) {}
 
-    [[nodiscard]] std::size_t consumed() const { return m_offset; }
-
     bool is_readable() const override { return m_offset < m_connection.request_size; }
     bool is_writable() const override { return true; }
     ssize_t read(char* ptr, size_t size) override {
