@@ -74,10 +74,8 @@ int milliseconds_until(Steady::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
 }
 
-} // namespace
-
 // One client connection. The event thread owns it, except while a worker answers its request.
-struct Connection {
+struct ClientConnection {
     // closing: refused, the answer sent; what the client still sends is read and dropped
     // for a moment, so that its own close does not reset the connection before it read the answer.
     enum class Phase { handshake, reading, answering, closing };
@@ -95,16 +93,12 @@ struct Connection {
     int answered { 0 };
 };
 
-namespace {
-
 // The request a worker answers: its bytes come from the connection's buffer only (the event
 // thread read all of them), the answer goes out on the TLS connection with a write deadline.
 class BufferedRequestStream final : public httplib::Stream {
 public:
-    BufferedRequestStream(Connection& connection, std::chrono::milliseconds write_time)
+    BufferedRequestStream(ClientConnection& connection, std::chrono::milliseconds write_time)
         : m_connection(connection), m_write_deadline(Steady::now() + write_time) {}
-
-    [[nodiscard]] std::size_t consumed() const { return m_offset; }
 
     bool is_readable() const override { return m_offset < m_connection.request_size; }
     bool is_writable() const override { return true; }
@@ -141,7 +135,7 @@ public:
     socket_t socket() const override { return m_connection.fd.get(); }
 
 private:
-    Connection& m_connection;
+    ClientConnection& m_connection;
     Steady::time_point m_write_deadline;  // for the whole answer, so that a client reading slowly cannot hold the worker
     std::size_t m_offset { 0 };
 };
@@ -155,16 +149,16 @@ struct Listener::Loop {
     bool run();
     void accept_all();
     void admit(Descriptor fd, const sockaddr_storage& address, socklen_t size);
-    void advance(Connection& connection);
-    bool handshake(Connection& connection);
-    bool read_available(Connection& connection);
-    void examine(Connection& connection);
-    void hand_to_worker(Connection& connection);
+    void advance(ClientConnection& connection);
+    bool handshake(ClientConnection& connection);
+    bool read_available(ClientConnection& connection);
+    void examine(ClientConnection& connection);
+    void hand_to_worker(ClientConnection& connection);
     void take_back();
     void sweep();
-    void watch(Connection& connection, unsigned events);
-    void refuse(Connection& connection, int status);
-    void close(Connection& connection);
+    void watch(ClientConnection& connection, unsigned events);
+    void refuse(ClientConnection& connection, int status);
+    void close(ClientConnection& connection);
     bool has_room(const std::string& address);
     void wake_up();
 
@@ -176,12 +170,12 @@ struct Listener::Loop {
     Descriptor listening;
     Descriptor events;  // epoll
     Descriptor wake;    // eventfd: stop(), or a worker handing a connection back
-    std::unordered_map<int, std::unique_ptr<Connection>> connections;
-    std::unordered_map<std::string, std::vector<Connection*>> by_address;
+    std::unordered_map<int, std::unique_ptr<ClientConnection>> connections;
+    std::unordered_map<std::string, std::vector<ClientConnection*>> by_address;
     std::unique_ptr<httplib::ThreadPool> workers;
 
     std::mutex returned_mutex;
-    std::deque<std::pair<Connection*, bool>> returned;  // answered connections, and whether to keep them
+    std::deque<std::pair<ClientConnection*, bool>> returned;  // answered connections, and whether to keep them
     Steady::time_point last_sweep;
     bool accepting { true };
 };
@@ -234,7 +228,8 @@ std::expected<std::unique_ptr<Listener>, Failure> Listener::bind(const TlsFiles&
     return listener;
 }
 
-Listener::Listener(ConnectionLimits limits, RequestRouter& router) : m_limits(limits), m_router(router), m_loop(std::make_unique<Loop>(m_limits, m_router, m_stopping)) {}
+Listener::Listener(ConnectionLimits limits, RequestRouter& router)
+    : m_limits(limits), m_router(router), m_loop(std::make_unique<Loop>(m_limits, m_router, m_stopping)) {}
 
 Listener::~Listener() {
     stop();
@@ -274,7 +269,7 @@ bool Listener::Loop::run() {
             } else if (fd == wake.get()) {
                 std::uint64_t value = 0;
                 (void)!::read(wake.get(), &value, sizeof value);
-            } else if (auto found = connections.find(fd); found != connections.end() && found->second->phase != Connection::Phase::answering) {
+            } else if (auto found = connections.find(fd); found != connections.end() && found->second->phase != ClientConnection::Phase::answering) {
                 advance(*found->second);
             }
         }
@@ -282,10 +277,10 @@ bool Listener::Loop::run() {
         if (Steady::now() - last_sweep >= std::chrono::milliseconds(100)) sweep();
     }
     listening.reset();
-    std::vector<Connection*> waiting;
+    std::vector<ClientConnection*> waiting;
     for (auto& [fd, connection] : connections)
-        if (connection->phase != Connection::Phase::answering) waiting.push_back(connection.get());
-    for (Connection* connection : waiting) close(*connection);
+        if (connection->phase != ClientConnection::Phase::answering) waiting.push_back(connection.get());
+    for (ClientConnection* connection : waiting) close(*connection);
     // Answers in progress are finished; their connections come back and are closed.
     workers->shutdown();
     take_back();
@@ -313,7 +308,7 @@ void Listener::Loop::admit(Descriptor fd, const sockaddr_storage& address, sockl
     int remote_port = 0;
     std::string host = numeric_host(reinterpret_cast<const sockaddr*>(&address), size, &remote_port);
     if (!has_room(host)) return;  // refused at once: the descriptor closes here
-    auto connection = std::make_unique<Connection>();
+    auto connection = std::make_unique<ClientConnection>();
     connection->ssl.reset(SSL_new(context.get()));
     if (!connection->ssl || SSL_set_fd(connection->ssl.get(), fd.get()) != 1) return;
     SSL_set_accept_state(connection->ssl.get());
@@ -324,13 +319,13 @@ void Listener::Loop::admit(Descriptor fd, const sockaddr_storage& address, sockl
     connection->address = std::move(host);
     connection->remote_port = remote_port;
     connection->deadline = Steady::now() + limits.request_deadline;
-    Connection& added = *connection;
+    ClientConnection& added = *connection;
     connections.emplace(added.fd.get(), std::move(connection));
     watch(added, EPOLLIN);
 }
 
-void Listener::Loop::advance(Connection& connection) {
-    if (connection.phase == Connection::Phase::closing) {
+void Listener::Loop::advance(ClientConnection& connection) {
+    if (connection.phase == ClientConnection::Phase::closing) {
         char dropped[16 * 1024];
         ssize_t n = 0;
         while ((n = ::recv(connection.fd.get(), dropped, sizeof dropped, 0)) > 0) {
@@ -338,16 +333,16 @@ void Listener::Loop::advance(Connection& connection) {
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) close(connection);
         return;
     }
-    if (connection.phase == Connection::Phase::handshake && !handshake(connection)) return;
+    if (connection.phase == ClientConnection::Phase::handshake && !handshake(connection)) return;
     if (!read_available(connection)) return;
     examine(connection);
 }
 
-bool Listener::Loop::handshake(Connection& connection) {
+bool Listener::Loop::handshake(ClientConnection& connection) {
     ERR_clear_error();
     const int result = SSL_do_handshake(connection.ssl.get());
     if (result == 1) {
-        connection.phase = Connection::Phase::reading;
+        connection.phase = ClientConnection::Phase::reading;
         return true;
     }
     const int error = SSL_get_error(connection.ssl.get(), result);
@@ -358,7 +353,7 @@ bool Listener::Loop::handshake(Connection& connection) {
 }
 
 // Reads what the connection has; false when it was closed.
-bool Listener::Loop::read_available(Connection& connection) {
+bool Listener::Loop::read_available(ClientConnection& connection) {
     const std::size_t enough = limits.max_head + limits.max_body + 1;
     char chunk[16 * 1024];
     while (connection.buffer.size() < enough) {
@@ -389,7 +384,7 @@ bool Listener::Loop::read_available(Connection& connection) {
 
 // Hands the connection to a worker once a whole request is in; refuses a head that is malformed
 // or too long, and tells a client waiting for it to send its body.
-void Listener::Loop::examine(Connection& connection) {
+void Listener::Loop::examine(ClientConnection& connection) {
     const std::size_t end = connection.buffer.find("\r\n\r\n");
     if (end == std::string::npos) {
         if (connection.buffer.size() > limits.max_head) refuse(connection, 431);
@@ -422,12 +417,12 @@ void Listener::Loop::examine(Connection& connection) {
     hand_to_worker(connection);
 }
 
-void Listener::Loop::hand_to_worker(Connection& connection) {
+void Listener::Loop::hand_to_worker(ClientConnection& connection) {
     watch(connection, 0);
-    connection.phase = Connection::Phase::answering;
+    connection.phase = ClientConnection::Phase::answering;
     ++connection.answered;
     const bool close_after = stopping || connection.answered >= limits.requests_per_connection;
-    Connection* given = &connection;
+    ClientConnection* given = &connection;
     workers->enqueue([this, given, close_after] {
         BufferedRequestStream stream(*given, limits.answer_time);
         bool client_closes = false;
@@ -443,7 +438,7 @@ void Listener::Loop::hand_to_worker(Connection& connection) {
 }
 
 void Listener::Loop::take_back() {
-    std::deque<std::pair<Connection*, bool>> back;
+    std::deque<std::pair<ClientConnection*, bool>> back;
     {
         std::lock_guard lock(returned_mutex);
         back.swap(returned);
@@ -453,7 +448,7 @@ void Listener::Loop::take_back() {
             close(*connection);
             continue;
         }
-        connection->phase = Connection::Phase::reading;
+        connection->phase = ClientConnection::Phase::reading;
         connection->idle = connection->buffer.empty();
         connection->deadline = Steady::now() + (connection->idle ? limits.keep_alive : limits.request_deadline);
         // A pipelined request may be in the buffer or inside the TLS layer, where epoll cannot see it.
@@ -467,11 +462,11 @@ void Listener::Loop::take_back() {
 void Listener::Loop::sweep() {
     const auto now = Steady::now();
     last_sweep = now;
-    std::vector<Connection*> late;
+    std::vector<ClientConnection*> late;
     for (auto& [fd, connection] : connections)
-        if (connection->phase != Connection::Phase::answering && connection->deadline <= now) late.push_back(connection.get());
-    for (Connection* connection : late) {
-        if (connection->phase == Connection::Phase::reading && !connection->idle) refuse(*connection, 408);
+        if (connection->phase != ClientConnection::Phase::answering && connection->deadline <= now) late.push_back(connection.get());
+    for (ClientConnection* connection : late) {
+        if (connection->phase == ClientConnection::Phase::reading && !connection->idle) refuse(*connection, 408);
         else close(*connection);
     }
     if (!accepting) {
@@ -483,7 +478,7 @@ void Listener::Loop::sweep() {
     }
 }
 
-void Listener::Loop::watch(Connection& connection, unsigned wanted) {
+void Listener::Loop::watch(ClientConnection& connection, unsigned wanted) {
     if (connection.watched == wanted) return;
     epoll_event event {};
     event.events = wanted;
@@ -500,33 +495,33 @@ bool Listener::Loop::has_room(const std::string& address) {
     auto same = by_address.find(address);
     if (same == by_address.end() || static_cast<int>(same->second.size()) < limits.per_address) return true;
     int live = 0;
-    std::vector<Connection*> gone;
-    for (Connection* connection : same->second) {
+    std::vector<ClientConnection*> gone;
+    for (ClientConnection* connection : same->second) {
         pollfd state { connection->fd.get(), POLLRDHUP, 0 };
         const bool ended = poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR));
         if (!ended) ++live;
-        else if (connection->phase != Connection::Phase::answering) gone.push_back(connection);
+        else if (connection->phase != ClientConnection::Phase::answering) gone.push_back(connection);
     }
-    for (Connection* connection : gone) close(*connection);
+    for (ClientConnection* connection : gone) close(*connection);
     return live < limits.per_address;
 }
 
 // Answers with the status (best effort: the client may not read) and closes, after a moment
 // in which what the client still sends is dropped.
-void Listener::Loop::refuse(Connection& connection, int status) {
+void Listener::Loop::refuse(ClientConnection& connection, int status) {
     const std::string answer = canned_answer(status);
     ERR_clear_error();
     (void)SSL_write(connection.ssl.get(), answer.data(), static_cast<int>(answer.size()));
     (void)SSL_shutdown(connection.ssl.get());
     ::shutdown(connection.fd.get(), SHUT_WR);
-    connection.phase = Connection::Phase::closing;
+    connection.phase = ClientConnection::Phase::closing;
     connection.buffer.clear();
     connection.deadline = Steady::now() + std::chrono::seconds(2);
     watch(connection, EPOLLIN);
 }
 
-void Listener::Loop::close(Connection& connection) {
-    if (connection.phase == Connection::Phase::reading || connection.phase == Connection::Phase::answering) {
+void Listener::Loop::close(ClientConnection& connection) {
+    if (connection.phase == ClientConnection::Phase::reading || connection.phase == ClientConnection::Phase::answering) {
         ERR_clear_error();
         (void)SSL_shutdown(connection.ssl.get());
     }

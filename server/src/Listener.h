@@ -24,7 +24,9 @@ struct ConnectionLimits {
     int per_address { 32 };                                 // open connections of one client address
     std::chrono::milliseconds keep_alive { 5'000 };         // idle time between requests
     std::chrono::milliseconds answer_time { 60'000 };       // writing one whole answer
-    int workers { 128 };                                    // some of them may wait for a password hash
+    // Sign-ins may hold up to 128 of them waiting (64 for a hashing slot, 64 for a place under an
+    // address's failure limit); the rest are always free for every other request.
+    int workers { 192 };
     std::size_t max_body { 8 * 1024 };
     std::size_t max_head { 16 * 1024 };
     int requests_per_connection { 1000 };

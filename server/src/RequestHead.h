@@ -11,6 +11,7 @@
 #include <expected>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 struct RequestHead {
     std::size_t body_length { 0 };

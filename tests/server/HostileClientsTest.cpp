@@ -1,12 +1,14 @@
 // The service under clients that misbehave: silent and trickling connections, many from one
 // address, request heads two parsers would read two ways, sign-ins all at once, reused tokens,
 // a share racing a deletion, text that is not text, and stop signals at any moment.
+#include "HttpText.h"
 #include "RawConnection.h"
 #include "ServerProcess.h"
 #include "TestService.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -96,6 +98,7 @@ TEST_F(HostileConnections, AmbiguousOrOversizedRequestFramingIsRefusedAndTheConn
         bool closed = false;
         const std::string answer = connection->read_until_closed(5000ms, &closed);
         EXPECT_EQ(answer.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << answer;
+        EXPECT_NE(answer.find(status_text(std::stoi(c.status))), std::string::npos) << answer;
         EXPECT_TRUE(closed);
     }
     // Well-formed requests sent back to back on one connection are each answered, and it stays open.
@@ -137,14 +140,35 @@ TEST(HostileClients, ConcurrentWrongPasswordsGetExactlyTheLimitOf401s) {
 
 TEST(HostileClients, StopSignalRightAfterListeningEndsTheServerEveryTimeWithTheCoresBusy) {
     TempFolder temp;
-    std::atomic<bool> busy { true };
-    std::vector<std::thread> burners;
-    for (unsigned i = 0; i < std::clamp(std::thread::hardware_concurrency(), 2u, 4u); ++i)
-        burners.emplace_back([&] {
-            while (busy) {
+    // This thread, the servers it starts and two busy threads share one core, as on a loaded
+    // machine, where start-up is slow enough for the signal to come at any moment of it.
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    // Stopped and the core given back however the test ends.
+    struct Burners {
+        cpu_set_t restore;
+        std::atomic<bool> busy { true };
+        std::vector<std::thread> threads;
+        ~Burners() {
+            busy = false;
+            for (std::thread& thread : threads) thread.join();
+            sched_setaffinity(0, sizeof restore, &restore);
+        }
+    } burners { before };
+    for (int i = 0; i < 2; ++i)
+        burners.threads.emplace_back([&burners] {
+            while (burners.busy) {
             }
         });
-    for (int run = 0; run < 12; ++run) {
+    for (int run = 0; run < 40; ++run) {
         SCOPED_TRACE(run);
         RunningServer server(temp.path() / "data");
         ASSERT_GT(server.port(), 0) << server.output();
@@ -154,8 +178,6 @@ TEST(HostileClients, StopSignalRightAfterListeningEndsTheServerEveryTimeWithTheC
         ASSERT_NE(status, -1) << "the server ignored SIGTERM";
         EXPECT_TRUE(WIFEXITED(status)) << status;
     }
-    busy = false;
-    for (std::thread& burner : burners) burner.join();
 }
 
 class HostileSignIns : public ::testing::Test {
