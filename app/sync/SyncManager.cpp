@@ -438,6 +438,7 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
         const std::vector<std::string>& paths = all_paths[i];
         const std::vector<std::size_t> planned = planned_views(node);
         std::vector<bool> arrived(urls.size(), false);
+        std::vector<fs::path> installed;  // this project's, taken at once: streams share the extractor
         bool given_up = false;
         for (std::size_t j = 0; j < urls.size(); ++j) {
             Fetch current = ahead && ahead->node == i && ahead->view == j ? *std::exchange(ahead, std::nullopt) : start_fetch(i, j);
@@ -455,6 +456,8 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
             if (auto next = after(i, j)) ahead = start_fetch(next->first, next->second);
             const std::string view_id = j < planned.size() ? *node.get_views()[planned[j]].view_id : std::string();
             arrived[j] = extract_zip_File(body_of(*answer), paths[j], view_id);
+            if (m_extractor)
+                for (fs::path& item : m_extractor->take_installed()) installed.push_back(std::move(item));
             engine::log_line("Extracting:" + paths[j]);
             if (arrived[j]) ++report(stream).views_fetched;
             else {
@@ -469,8 +472,8 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
         next.label = label_of(node);
         next.records = !given_up && planned.size() == urls.size() && (next.arrived > 0 || urls.empty());
         if (next.records) next.entry = record_of(node, planned, arrived);
-        if (next.records && next.arrived > 0 && m_extractor)
-            next.durable = std::async(std::launch::async, [installed = m_extractor->take_installed()] {
+        if (next.records && next.arrived > 0)
+            next.durable = std::async(std::launch::async, [installed = std::move(installed)] {
                 return ArchiveExtractor::make_durable(installed);
             });
         pending.push_back(std::move(next));
