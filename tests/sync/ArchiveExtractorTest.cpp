@@ -223,15 +223,15 @@ public:
         }
     }
     ~UnmovableFolder() {
-        if (m_immutable)
-            if (int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-                int flags = 0;
-                if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                    flags &= ~FS_IMMUTABLE_FL;
-                    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-                }
-                ::close(fd);
+        int fd = m_immutable ? ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (fd >= 0) {
+            int flags = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
             }
+            ::close(fd);
+        }
         ::chmod(m_folder.c_str(), 0755);
     }
     bool held() const { return m_immutable || ::geteuid() != 0; }
@@ -249,12 +249,15 @@ TEST(ArchiveExtractor, ASecondItemThatCannotBeInstalledTakesTheFirstBackOut) {
         Sandbox box;
         engine::testing::TestEngine env;
         ArchiveExtractor extractor(box.staging);
-        if (first_existed)
+        if (first_existed) {
             ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4", "old"))), box.project));
+        }
         ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("5", "old"))), box.project));
         const Tree before = box.tree();
         UnmovableFolder stuck(box.project / "VIEW_5");
-        if (!stuck.held()) GTEST_SKIP() << "this file system cannot pin a folder in place for root";
+        if (!stuck.held()) {
+            GTEST_SKIP() << "this file system cannot pin a folder in place for root";
+        }
 
         auto result = extractor.extract(
             testing::as_bytes(testing::build_zip(with(testing::view_items("4", "new"), testing::view_items("5", "new")))),
