@@ -373,9 +373,13 @@ struct PendingRecord {
     std::string label;
     int arrived { 0 };
     int wanted { 0 };
-    std::future<std::expected<void, ExtractError>> durable;  // absent: nothing to wait for
+    // One per view that arrived, started as soon as it was written; none: nothing to wait for.
+    std::vector<std::future<std::expected<void, ExtractError>>> durable;
 
-    bool ready() const { return !durable.valid() || durable.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    bool ready() const {
+        return std::all_of(durable.begin(), durable.end(),
+                           [](const auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    }
 };
 
 } // namespace
@@ -391,8 +395,8 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
         while (!pending.empty() && pending.front().ready()) {
             PendingRecord done = std::move(pending.front());
             pending.pop_front();
-            if (done.durable.valid())
-                if (auto durable = done.durable.get(); !durable && done.records) {
+            for (auto& view : done.durable)
+                if (auto durable = view.get(); !durable && done.records) {
                     // What is recorded must be on the disk first: else after a power cut a view
                     // could be recorded with empty faces, and never be fetched again.
                     engine::log_line("ERROR:" + durable.error().message);
@@ -438,7 +442,9 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
         const std::vector<std::string>& paths = all_paths[i];
         const std::vector<std::size_t> planned = planned_views(node);
         std::vector<bool> arrived(urls.size(), false);
-        std::vector<fs::path> installed;  // this project's, taken at once: streams share the extractor
+        // Each view goes to the disk on a worker as soon as it is written (what it installed is
+        // taken at once: the streams share the extractor).
+        std::vector<std::future<std::expected<void, ExtractError>>> durable;
         bool given_up = false;
         for (std::size_t j = 0; j < urls.size(); ++j) {
             Fetch current = ahead && ahead->node == i && ahead->view == j ? *std::exchange(ahead, std::nullopt) : start_fetch(i, j);
@@ -456,8 +462,10 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
             if (auto next = after(i, j)) ahead = start_fetch(next->first, next->second);
             const std::string view_id = j < planned.size() ? *node.get_views()[planned[j]].view_id : std::string();
             arrived[j] = extract_zip_File(body_of(*answer), paths[j], view_id);
-            if (m_extractor)
-                for (fs::path& item : m_extractor->take_installed()) installed.push_back(std::move(item));
+            if (arrived[j])
+                durable.push_back(std::async(std::launch::async, [installed = m_extractor->take_installed()] {
+                    return ArchiveExtractor::make_durable(installed);
+                }));
             engine::log_line("Extracting:" + paths[j]);
             if (arrived[j]) ++report(stream).views_fetched;
             else {
@@ -472,10 +480,7 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
         next.label = label_of(node);
         next.records = !given_up && planned.size() == urls.size() && (next.arrived > 0 || urls.empty());
         if (next.records) next.entry = record_of(node, planned, arrived);
-        if (next.records && next.arrived > 0)
-            next.durable = std::async(std::launch::async, [installed = std::move(installed)] {
-                return ArchiveExtractor::make_durable(installed);
-            });
+        next.durable = std::move(durable);
         pending.push_back(std::move(next));
         record_ready();
     }
