@@ -270,6 +270,25 @@ TEST(ArchiveExtractor, ASecondItemThatCannotBeInstalledTakesTheFirstBackOut) {
     }
 }
 
+// What an archive installed is handed over once for making durable; what cannot be opened for
+// that is an error naming it, never a silent success.
+TEST(ArchiveExtractor, InstalledItemsAreMadeDurableOnceAndAFailureNamesThePath) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    ArchiveExtractor extractor(box.staging);
+    ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4"))), box.project));
+    const std::vector<fs::path> installed = extractor.take_installed();
+    EXPECT_EQ(installed, std::vector<fs::path> { box.project / "VIEW_4" });
+    EXPECT_TRUE(extractor.take_installed().empty()) << "handed over once";
+    EXPECT_TRUE(ArchiveExtractor::make_durable(installed));
+
+    // A link put into the view from outside: followed it would lead out of the store.
+    fs::create_symlink(box.project / "VIEW_4" / "face0.jpg", box.project / "VIEW_4" / "alias.jpg");
+    auto refused = ArchiveExtractor::make_durable(installed);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("alias.jpg"), std::string::npos) << refused.error().message;
+}
+
 TEST(ArchiveExtractor, StagingFolderGoesWithTheExtractor) {
     Sandbox box;
     engine::testing::TestEngine env;
