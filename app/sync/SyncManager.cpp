@@ -40,7 +40,10 @@ SyncManager::SyncManager()
     meta_data_manager = m_own_store.get();
 }
 
-SyncManager::~SyncManager() = default;
+// Archive fetches started ahead of their turn belong to the manager: they end with it.
+SyncManager::~SyncManager() {
+    if (engine::Engine* engine = engine::Engine::current_or_null()) engine->tasks().cancel_owner(this);
+}
 
 void SyncManager::init_folders() { init_shared_folders(); }
 
@@ -154,6 +157,11 @@ bool SyncManager::is_usable_server_list(const ServerDTO& answer, const char* wha
         return false;
     }
     return true;
+}
+
+engine::Task SyncManager::fetch(Method method, std::string url, std::shared_ptr<ServerDTO> answer, engine::Signal done) {
+    co_await request(method, std::move(url), OrderedMap {}, std::move(answer));
+    done->fire();
 }
 
 engine::Task SyncManager::request(Method method, std::string url, OrderedMap form, std::shared_ptr<ServerDTO> answer) {
@@ -365,9 +373,13 @@ struct PendingRecord {
     std::string label;
     int arrived { 0 };
     int wanted { 0 };
-    std::future<std::expected<void, ExtractError>> durable;  // absent: nothing to wait for
+    // One per view that arrived, started as soon as it was written; none: nothing to wait for.
+    std::vector<std::future<std::expected<void, ExtractError>>> durable;
 
-    bool ready() const { return !durable.valid() || durable.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    bool ready() const {
+        return std::all_of(durable.begin(), durable.end(),
+                           [](const auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    }
 };
 
 } // namespace
@@ -383,8 +395,8 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
         while (!pending.empty() && pending.front().ready()) {
             PendingRecord done = std::move(pending.front());
             pending.pop_front();
-            if (done.durable.valid())
-                if (auto durable = done.durable.get(); !durable && done.records) {
+            for (auto& view : done.durable)
+                if (auto durable = view.get(); !durable && done.records) {
                     // What is recorded must be on the disk first: else after a power cut a view
                     // could be recorded with empty faces, and never be fetched again.
                     engine::log_line("ERROR:" + durable.error().message);
@@ -399,18 +411,45 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
             if (m_observer) m_observer->on_project_done(stream, done.label, done.arrived, done.wanted, done.records);
         }
     };
-    for (const MetaDataNode& node : list) {
-        std::vector<std::string> urls, paths;
-        node.get_urls(urls);
-        node.get_paths(paths);
+    // Each archive is asked for while the one before it is written (once that one has come):
+    // the network and the disk work side by side, and the requests go out in the same order.
+    const Method method = cookie == Cookie::with_session ? Method::get_with_session : Method::get;
+    std::vector<std::vector<std::string>> all_urls(list.size()), all_paths(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].get_urls(all_urls[i]);
+        list[i].get_paths(all_paths[i]);
+    }
+    struct Fetch {
+        std::size_t node { 0 }, view { 0 };
+        std::shared_ptr<ServerDTO> answer;
+        engine::Signal done;
+    };
+    auto start_fetch = [&](std::size_t i, std::size_t j) {
+        Fetch f { i, j, std::make_shared<ServerDTO>(), engine::make_signal() };
+        engine::Engine::current().tasks().start(this, fetch(method, all_urls[i][j], f.answer, f.done));
+        return f;
+    };
+    auto after = [&](std::size_t i, std::size_t j) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        if (j + 1 < all_urls[i].size()) return std::pair { i, j + 1 };
+        for (std::size_t k = i + 1; k < all_urls.size(); ++k)
+            if (!all_urls[k].empty()) return std::pair { k, std::size_t { 0 } };
+        return std::nullopt;
+    };
+    std::optional<Fetch> ahead;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const MetaDataNode& node = list[i];
+        const std::vector<std::string>& urls = all_urls[i];
+        const std::vector<std::string>& paths = all_paths[i];
         const std::vector<std::size_t> planned = planned_views(node);
         std::vector<bool> arrived(urls.size(), false);
+        // Each view goes to the disk on a worker as soon as it is written (what it installed is
+        // taken at once: the streams share the extractor).
+        std::vector<std::future<std::expected<void, ExtractError>>> durable;
         bool given_up = false;
         for (std::size_t j = 0; j < urls.size(); ++j) {
-            auto answer = std::make_shared<ServerDTO>();
-            std::string url = urls[j];
-            co_await request(cookie == Cookie::with_session ? Method::get_with_session : Method::get, std::move(url),
-                             OrderedMap {}, answer);
+            Fetch current = ahead && ahead->node == i && ahead->view == j ? *std::exchange(ahead, std::nullopt) : start_fetch(i, j);
+            co_await engine::wait_signal(current.done);
+            const std::shared_ptr<ServerDTO>& answer = current.answer;
             record_ready();
             if (!has_bytes(*answer)) {
                 // Given up for this run, unrecorded, so the next sync asks again.
@@ -420,8 +459,13 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
                 given_up = true;
                 break;
             }
+            if (auto next = after(i, j)) ahead = start_fetch(next->first, next->second);
             const std::string view_id = j < planned.size() ? *node.get_views()[planned[j]].view_id : std::string();
             arrived[j] = extract_zip_File(body_of(*answer), paths[j], view_id);
+            if (arrived[j])
+                durable.push_back(std::async(std::launch::async, [installed = m_extractor->take_installed()] {
+                    return ArchiveExtractor::make_durable(installed);
+                }));
             engine::log_line("Extracting:" + paths[j]);
             if (arrived[j]) ++report(stream).views_fetched;
             else {
@@ -436,10 +480,7 @@ engine::Task SyncManager::download_nodes(SyncStream stream, std::vector<MetaData
         next.label = label_of(node);
         next.records = !given_up && planned.size() == urls.size() && (next.arrived > 0 || urls.empty());
         if (next.records) next.entry = record_of(node, planned, arrived);
-        if (next.records && next.arrived > 0 && m_extractor)
-            next.durable = std::async(std::launch::async, [installed = m_extractor->take_installed()] {
-                return ArchiveExtractor::make_durable(installed);
-            });
+        next.durable = std::move(durable);
         pending.push_back(std::move(next));
         record_ready();
     }

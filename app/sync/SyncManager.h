@@ -99,6 +99,8 @@ private:
     // Sends one request and leaves its answer in `answer`. Callers hand named values to every
     // call they co_await: g++ 12 mishandles temporaries that live across a suspension.
     engine::Task request(Method method, std::string url, OrderedMap form, std::shared_ptr<ServerDTO> answer);
+    // The same for an archive, run as a task of its own (owned by the manager): fires `done`.
+    engine::Task fetch(Method method, std::string url, std::shared_ptr<ServerDTO> answer, engine::Signal done);
     // Plans the views of `node` that are new to the device into its URL and path lists.
     void plan_views(MetaDataNode& node, const std::string& url_base, folder_type folder, bool only_marked_new);
     // Projects the device lacks, each with all its views planned, in server order.

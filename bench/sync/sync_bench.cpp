@@ -41,9 +41,12 @@ namespace fs = std::filesystem;
 
 const char* password = "bench-password-42";
 
+// Thrown to stop the benchmark: the servers and links started so far are stopped on the way out.
+struct Stop {};
+
 [[noreturn]] void die(const std::string& what, const e2e::Finished& result = {}) {
     std::fprintf(stderr, "sync_bench: %s\n%s%s", what.c_str(), result.out.c_str(), result.err.c_str());
-    std::exit(1);
+    throw Stop {};
 }
 
 void must(const e2e::Finished& result, const std::string& what) {
@@ -167,7 +170,17 @@ struct OwnServer {
 
 } // namespace
 
+int run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const Stop&) {
+        return 1;
+    }
+}
+
+int run(int argc, char** argv) {
     const Setup s = parse(argc, argv);
     std::random_device rd;
     const fs::path dir = fs::temp_directory_path() / ("ombrelux-sync-bench-" + std::to_string(rd()));

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <new>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -188,7 +189,11 @@ namespace {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<HttpTransfer::State*>(user);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    state->response.body.insert(state->response.body.end(), bytes, bytes + size * count);
+    try {
+        state->response.body.insert(state->response.body.end(), bytes, bytes + size * count);
+    } catch (const std::bad_alloc&) {
+        return 0;  // no room: curl ends the transfer with a write error
+    }
     return size * count;
 }
 
@@ -203,7 +208,11 @@ constexpr curl_off_t largest_reservation = curl_off_t { 1 } << 30;
 void reserve_for_body(HttpTransfer::State& state) {
     curl_off_t length = -1;
     if (curl_easy_getinfo(state.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
-    state.response.body.reserve(static_cast<std::size_t>(std::min(length, largest_reservation)));
+    // Inside a curl callback nothing may throw: a reservation refused leaves the body to grow.
+    try {
+        state.response.body.reserve(static_cast<std::size_t>(std::min(length, largest_reservation)));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {

@@ -119,14 +119,18 @@ protected:
                 const std::string warning = "can be written by other users";
                 const std::size_t at = result.err.find(warning);
                 EXPECT_EQ(at != std::string::npos, c.warns) << result.err;
-                if (at != std::string::npos) EXPECT_EQ(result.err.find(warning, at + 1), std::string::npos) << "said once";
+                if (at != std::string::npos) {
+                    EXPECT_EQ(result.err.find(warning, at + 1), std::string::npos) << "said once";
+                }
             } else {
                 EXPECT_EQ(result.status, 1) << result.err;
                 EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
                 EXPECT_NE(result.err.find(given.string()), std::string::npos) << "names the folder: " << result.err;
                 EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
                 EXPECT_EQ(result.out, "") << "nothing such as \"signed in\" is said";
-                if (c.mode_set) EXPECT_EQ(mode_of(checked), *c.mode_set);
+                if (c.mode_set) {
+                    EXPECT_EQ(mode_of(checked), *c.mode_set);
+                }
             }
         }
         EXPECT_FALSE(fs::exists(checked / "token.cookie") && !usable);

@@ -223,15 +223,15 @@ public:
         }
     }
     ~UnmovableFolder() {
-        if (m_immutable)
-            if (int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-                int flags = 0;
-                if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                    flags &= ~FS_IMMUTABLE_FL;
-                    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-                }
-                ::close(fd);
+        int fd = m_immutable ? ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (fd >= 0) {
+            int flags = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
             }
+            ::close(fd);
+        }
         ::chmod(m_folder.c_str(), 0755);
     }
     bool held() const { return m_immutable || ::geteuid() != 0; }
@@ -249,12 +249,15 @@ TEST(ArchiveExtractor, ASecondItemThatCannotBeInstalledTakesTheFirstBackOut) {
         Sandbox box;
         engine::testing::TestEngine env;
         ArchiveExtractor extractor(box.staging);
-        if (first_existed)
+        if (first_existed) {
             ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4", "old"))), box.project));
+        }
         ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("5", "old"))), box.project));
         const Tree before = box.tree();
         UnmovableFolder stuck(box.project / "VIEW_5");
-        if (!stuck.held()) GTEST_SKIP() << "this file system cannot pin a folder in place for root";
+        if (!stuck.held()) {
+            GTEST_SKIP() << "this file system cannot pin a folder in place for root";
+        }
 
         auto result = extractor.extract(
             testing::as_bytes(testing::build_zip(with(testing::view_items("4", "new"), testing::view_items("5", "new")))),
@@ -265,6 +268,25 @@ TEST(ArchiveExtractor, ASecondItemThatCannotBeInstalledTakesTheFirstBackOut) {
         EXPECT_EQ(box.tree(), before) << "the first view stays as it was before the archive";
         EXPECT_EQ(box.staged_files(), std::vector<std::string> {}) << "staging left behind";
     }
+}
+
+// What an archive installed is handed over once for making durable; what cannot be opened for
+// that is an error naming it, never a silent success.
+TEST(ArchiveExtractor, InstalledItemsAreMadeDurableOnceAndAFailureNamesThePath) {
+    Sandbox box;
+    engine::testing::TestEngine env;
+    ArchiveExtractor extractor(box.staging);
+    ASSERT_TRUE(extractor.extract(testing::as_bytes(testing::build_zip(testing::view_items("4"))), box.project));
+    const std::vector<fs::path> installed = extractor.take_installed();
+    EXPECT_EQ(installed, std::vector<fs::path> { box.project / "VIEW_4" });
+    EXPECT_TRUE(extractor.take_installed().empty()) << "handed over once";
+    EXPECT_TRUE(ArchiveExtractor::make_durable(installed));
+
+    // A link put into the view from outside: followed it would lead out of the store.
+    fs::create_symlink(box.project / "VIEW_4" / "face0.jpg", box.project / "VIEW_4" / "alias.jpg");
+    auto refused = ArchiveExtractor::make_durable(installed);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("alias.jpg"), std::string::npos) << refused.error().message;
 }
 
 TEST(ArchiveExtractor, StagingFolderGoesWithTheExtractor) {
