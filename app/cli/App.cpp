@@ -75,6 +75,8 @@ int run_app(const AppOptions& options) {
     engine::gfx::RendererOptions render_options;
     render_options.headless = options.headless;
     render_options.images = to_image_settings(config.viewer);
+    // The fonts are read and their atlas built on a thread of their own while the window opens.
+    if (!options.headless) engine.set_service<engine::ui::Fonts>(std::make_shared<engine::ui::Fonts>(engine));
     if (options.project) {
         // The first view's faces are read and decoded on the image workers while the window,
         // the GL context and the fonts come up; the viewer takes them when it starts.

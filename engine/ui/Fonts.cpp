@@ -96,32 +96,38 @@ void add_range(std::set<unsigned>& glyphs, unsigned from, unsigned to) {
 
 } // namespace
 
-std::optional<fs::path> Fonts::find_cjk_font() {
-    if (const char* forced = std::getenv("OMBRELUX_CJK_FONT")) {
-        std::error_code ec;
-        if (*forced && fs::is_regular_file(forced, ec)) return fs::path(forced);
+namespace {
+// A font named by an environment variable (its value read beforehand: set means "this file or
+// none"), else the fontconfig answer, else known paths.
+std::optional<fs::path> find_font(const std::optional<std::string>& forced, std::optional<fs::path> (*ask)(),
+                                  std::initializer_list<const char*> known) {
+    std::error_code ec;
+    if (forced) {
+        if (!forced->empty() && fs::is_regular_file(*forced, ec)) return fs::path(*forced);
         return std::nullopt;
     }
-    if (auto found = fontconfig_cjk()) return found;
-    for (const char* known : { "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                               "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" }) {
-        std::error_code ec;
-        if (fs::is_regular_file(known, ec)) return fs::path(known);
-    }
+    if (auto found = ask()) return found;
+    for (const char* path : known)
+        if (fs::is_regular_file(path, ec)) return fs::path(path);
     return std::nullopt;
 }
 
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+constexpr std::initializer_list<const char*> kKnownCjk = { "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                                                           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" };
+constexpr std::initializer_list<const char*> kKnownIcons = {
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
+};
+} // namespace
+
+std::optional<fs::path> Fonts::find_cjk_font() { return find_font(environment("OMBRELUX_CJK_FONT"), fontconfig_cjk, kKnownCjk); }
+
 std::optional<fs::path> Fonts::find_icon_font() {
-    if (const char* forced = std::getenv("OMBRELUX_ICON_FONT")) {
-        std::error_code ec;
-        if (*forced && fs::is_regular_file(forced, ec)) return fs::path(forced);
-        return std::nullopt;
-    }
-    if (auto found = fontconfig_icons()) return found;
-    const fs::path known = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
-    std::error_code ec;
-    if (fs::is_regular_file(known, ec)) return known;
-    return std::nullopt;
+    return find_font(environment("OMBRELUX_ICON_FONT"), fontconfig_icons, kKnownIcons);
 }
 
 std::string icon_text(Icon icon) {
@@ -130,33 +136,42 @@ std::string icon_text(Icon icon) {
     return out;
 }
 
-Fonts::Fonts(Engine& engine) : m_engine(engine) {
-    for (const char* name : kLatinFiles) {
-        const fs::path path = engine.resource_path(name);
-        auto bytes = path.empty() ? std::expected<std::string, FileError>(std::unexpected(FileError { "missing" }))
-                                  : read_file(path);
+struct Fonts::Prepared {
+    FontFiles files;
+    std::set<unsigned> glyphs;  // what the atlas was filled for
+    std::unique_ptr<ImFontAtlas, AtlasDeleter> atlas;
+    Filled filled;
+};
+
+void Fonts::AtlasDeleter::operator()(ImFontAtlas* atlas) const { IM_DELETE(atlas); }
+
+Fonts::FontFiles Fonts::read_font_files(std::vector<fs::path> latin_paths, std::optional<std::string> forced_cjk,
+                                         std::optional<std::string> forced_icons) {
+    FontFiles files;
+    for (std::size_t i = 0; i < latin_paths.size(); ++i) {
+        auto bytes = latin_paths[i].empty() ? std::expected<std::string, FileError>(std::unexpected(FileError { "missing" }))
+                                            : read_file(latin_paths[i]);
         if (!bytes) {
-            log_line(std::string("font ") + name + " is missing; texts use Dear ImGui's built-in font");
-            m_latin_data.clear();
+            files.missing_latin = kLatinFiles[i];
+            files.latin.clear();
             break;
         }
-        m_latin_data.push_back(std::move(*bytes));
+        files.latin.push_back(std::move(*bytes));
     }
-    if (auto cjk = find_cjk_font()) {
+    if (auto cjk = find_font(forced_cjk, fontconfig_cjk, kKnownCjk))
         if (auto bytes = read_file(*cjk)) {
-            m_cjk_data = std::move(*bytes);
-            m_cjk_path = *cjk;
+            files.cjk = std::move(*bytes);
+            files.cjk_path = *cjk;
         }
-    }
-    if (m_cjk_data.empty()) log_line("No font for Chinese found (install fonts-wqy-microhei); Chinese texts show as question marks");
-    if (auto icons = find_icon_font()) {
+    if (auto icons = find_font(forced_icons, fontconfig_icons, kKnownIcons))
         if (auto bytes = read_file(*icons)) {
-            m_icon_data = std::move(*bytes);
-            m_icon_path = *icons;
+            files.icons = std::move(*bytes);
+            files.icon_path = *icons;
         }
-    }
-    if (m_icon_data.empty())
-        log_line("No icon font found (install fonts-material-design-icons-iconfont); icons show as question marks");
+    return files;
+}
+
+Fonts::Fonts(Engine& engine) : m_engine(engine) {
     for (Icon icon : kAllIcons) m_glyphs.insert(unsigned(icon));
     add_range(m_glyphs, 0x20, 0x7E);
     add_range(m_glyphs, 0xA0, 0xFF);
@@ -164,12 +179,44 @@ Fonts::Fonts(Engine& engine) : m_engine(engine) {
     if (const fs::path language = engine.resource_path("language.xml"); !language.empty())
         if (auto text = read_file(language)) add_glyphs_except_cjk(*text);
     m_dirty = true;
+    std::vector<fs::path> latin_paths;
+    for (const char* name : kLatinFiles) latin_paths.push_back(engine.resource_path(name));
+    // Reading three font files and a CJK one, asking fontconfig twice and rasterising the
+    // glyphs take tens of milliseconds: done beside whatever the main thread does meanwhile.
+    // The environment is read here, on the thread that may change it.
+    m_preparing = std::async(std::launch::async, [paths = std::move(latin_paths), glyphs = m_glyphs,
+                                                  cjk = environment("OMBRELUX_CJK_FONT"),
+                                                  icons = environment("OMBRELUX_ICON_FONT")] {
+        auto prepared = std::make_unique<Prepared>();
+        prepared->files = read_font_files(paths, cjk, icons);
+        prepared->glyphs = glyphs;
+        prepared->atlas.reset(IM_NEW(ImFontAtlas)());
+        prepared->filled = fill(*prepared->atlas, prepared->files, glyphs);
+        if (prepared->filled.ok) {
+            unsigned char* pixels = nullptr;
+            int width = 0, height = 0;
+            prepared->atlas->GetTexDataAsRGBA32(&pixels, &width, &height);  // what the GL backend uploads
+        }
+        return prepared;
+    });
     engine.add_frame_hook(FramePhase::Input, [this] { rebuild_if_needed(); });
 }
 
 Fonts::~Fonts() {
+    if (m_preparing.valid()) m_preparing.wait();
     // The atlas may outlive us in the context: leave it without our font data.
     if (ImGui::GetCurrentContext() && m_built_atlas == ImGui::GetIO().Fonts) ImGui::GetIO().Fonts->Clear();
+}
+
+void Fonts::adopt() const {
+    if (!m_preparing.valid()) return;
+    m_prepared = m_preparing.get();
+    m_files = std::move(m_prepared->files);  // the bytes move, their addresses stay
+    if (!m_files.missing_latin.empty())
+        log_line("font " + m_files.missing_latin + " is missing; texts use Dear ImGui's built-in font");
+    if (m_files.cjk.empty()) log_line("No font for Chinese found (install fonts-wqy-microhei); Chinese texts show as question marks");
+    if (m_files.icons.empty())
+        log_line("No icon font found (install fonts-material-design-icons-iconfont); icons show as question marks");
 }
 
 void Fonts::add_glyphs(std::string_view text) {
@@ -198,10 +245,10 @@ void Fonts::add_glyphs_except_cjk(std::string_view text) {
 }
 
 bool Fonts::built() const {
-    return m_fonts[0] && ImGui::GetCurrentContext() && m_built_atlas == ImGui::GetIO().Fonts;
+    return m_filled.fonts[0] && ImGui::GetCurrentContext() && m_built_atlas == ImGui::GetIO().Fonts;
 }
 
-ImFont* Fonts::font(FontStyle style) const { return built() ? m_fonts[static_cast<int>(style)] : nullptr; }
+ImFont* Fonts::font(FontStyle style) const { return built() ? m_filled.fonts[static_cast<int>(style)] : nullptr; }
 
 float Fonts::text_width(std::string_view text, float size_px, FontStyle style) const {
     ImFont* f = font(style);
@@ -215,51 +262,65 @@ void Fonts::rebuild_if_needed() {
     if (build() && m_listener) m_listener();
 }
 
-bool Fonts::build() {
-    if (!ImGui::GetCurrentContext()) return false;
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    atlas->Clear();
+Fonts::Filled Fonts::fill(ImFontAtlas& atlas, FontFiles& files, const std::set<unsigned>& glyphs) {
+    Filled filled;
+    atlas.Clear();
     // The icons come from the icon font alone, so a CJK font's private-use glyphs cannot shadow them.
-    build_ranges(m_glyphs, m_ranges, [](unsigned cp) { return !is_icon(cp); });
-    build_ranges(m_glyphs, m_icon_ranges, is_icon);
-    const ImWchar* ranges = reinterpret_cast<const ImWchar*>(m_ranges.data());
-    const ImWchar* icon_ranges = reinterpret_cast<const ImWchar*>(m_icon_ranges.data());
+    build_ranges(glyphs, filled.ranges, [](unsigned cp) { return !is_icon(cp); });
+    build_ranges(glyphs, filled.icon_ranges, is_icon);
+    const ImWchar* ranges = reinterpret_cast<const ImWchar*>(filled.ranges.data());
+    const ImWchar* icon_ranges = reinterpret_cast<const ImWchar*>(filled.icon_ranges.data());
     for (int style = 0; style < 3; ++style) {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
         config.OversampleH = 1;
         config.PixelSnapH = false;
-        if (m_latin_data.empty()) {
+        if (files.latin.empty()) {
             config.SizePixels = kAtlasSize;
-            m_fonts[style] = atlas->AddFontDefault(&config);
+            filled.fonts[style] = atlas.AddFontDefault(&config);
         } else {
-            std::string& data = m_latin_data[std::size_t(style)];
-            m_fonts[style] = atlas->AddFontFromMemoryTTF(data.data(), int(data.size()), kAtlasSize, &config, ranges);
+            std::string& data = files.latin[std::size_t(style)];
+            filled.fonts[style] = atlas.AddFontFromMemoryTTF(data.data(), int(data.size()), kAtlasSize, &config, ranges);
         }
-        if (!m_icon_data.empty() && m_icon_ranges.size() > 1) {
+        if (!files.icons.empty() && filled.icon_ranges.size() > 1) {
             ImFontConfig merge;
             merge.FontDataOwnedByAtlas = false;
             merge.MergeMode = true;
             merge.OversampleH = 1;
             merge.GlyphOffset.y = kAtlasSize * 0.12f;  // the icons' box sits on the text's baseline
-            atlas->AddFontFromMemoryTTF(m_icon_data.data(), int(m_icon_data.size()), kAtlasSize, &merge, icon_ranges);
+            atlas.AddFontFromMemoryTTF(files.icons.data(), int(files.icons.size()), kAtlasSize, &merge, icon_ranges);
         }
-        if (!m_cjk_data.empty()) {
+        if (!files.cjk.empty()) {
             ImFontConfig merge;
             merge.FontDataOwnedByAtlas = false;
             merge.MergeMode = true;
             merge.OversampleH = 1;
-            atlas->AddFontFromMemoryTTF(m_cjk_data.data(), int(m_cjk_data.size()), kAtlasSize, &merge, ranges);
+            atlas.AddFontFromMemoryTTF(files.cjk.data(), int(files.cjk.size()), kAtlasSize, &merge, ranges);
         }
     }
-    const bool ok = atlas->Build();
-    m_built_atlas = atlas;
-    m_dirty = false;
-    if (!ok) {
-        log_line("The font atlas could not be built; texts are not drawn");
-        m_fonts[0] = m_fonts[1] = m_fonts[2] = nullptr;
+    filled.ok = atlas.Build();
+    if (!filled.ok) filled.fonts[0] = filled.fonts[1] = filled.fonts[2] = nullptr;
+    return filled;
+}
+
+bool Fonts::build() {
+    if (!ImGui::GetCurrentContext()) return false;
+    adopt();
+    ImGuiIO& io = ImGui::GetIO();
+    std::unique_ptr<Prepared> prepared = std::move(m_prepared);
+    if (prepared && prepared->filled.ok && prepared->glyphs == m_glyphs && !io.Fonts->Locked) {
+        // The atlas made beside the start has every glyph noted since: the context takes it.
+        ImFontAtlas* previous = io.Fonts;
+        io.Fonts = prepared->atlas.release();
+        IM_DELETE(previous);
+        m_filled = std::move(prepared->filled);
+    } else {
+        m_filled = fill(*io.Fonts, m_files, m_glyphs);
     }
-    return ok;
+    m_built_atlas = io.Fonts;
+    m_dirty = false;
+    if (!m_filled.ok) log_line("The font atlas could not be built; texts are not drawn");
+    return m_filled.ok;
 }
 
 } // namespace engine::ui

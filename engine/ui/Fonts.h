@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 struct ImFont;
+struct ImFontAtlas;
 
 namespace engine {
 class Engine;
@@ -30,8 +33,9 @@ public:
     // Pixel size the atlas is rasterised at; texts scale from it.
     static constexpr float kAtlasSize = 48.0f;
 
-    // Loads the font files and the language resource's glyphs; the atlas is built at the start
-    // of a frame once a Dear ImGui context exists.
+    // Notes the language resource's glyphs, then finds and reads the font files and builds a
+    // first atlas on a thread of its own (so made before the window, it is ready when the window
+    // is); the context takes that atlas, or builds one, at the start of a frame once it exists.
     explicit Fonts(Engine& engine);
     ~Fonts();
     Fonts(const Fonts&) = delete;
@@ -45,10 +49,10 @@ public:
     bool build();
     bool built() const;
 
-    bool cjk_available() const { return !m_cjk_data.empty(); }
-    const std::filesystem::path& cjk_path() const { return m_cjk_path; }
-    bool icons_available() const { return !m_icon_data.empty(); }
-    const std::filesystem::path& icon_path() const { return m_icon_path; }
+    bool cjk_available() const { return adopt(), !m_files.cjk.empty(); }
+    const std::filesystem::path& cjk_path() const { return adopt(), m_files.cjk_path; }
+    bool icons_available() const { return adopt(), !m_files.icons.empty(); }
+    const std::filesystem::path& icon_path() const { return adopt(), m_files.icon_path; }
     // The font for a style; nullptr before the atlas is built.
     ImFont* font(FontStyle style) const;
 
@@ -62,21 +66,42 @@ public:
     static std::optional<std::filesystem::path> find_icon_font();
 
 private:
+    // What the font files hold; the atlas points into these bytes, so they live as long as we do.
+    struct FontFiles {
+        std::vector<std::string> latin;  // Regular, Light, Bold file bytes; empty: built-in font
+        std::string missing_latin;       // the file that was missing, for the log
+        std::string cjk;
+        std::filesystem::path cjk_path;
+        std::string icons;
+        std::filesystem::path icon_path;
+    };
+    // An atlas filled from files for a set of glyphs, with the ranges it points at.
+    struct Filled {
+        std::vector<unsigned short> ranges, icon_ranges;
+        ImFont* fonts[3] { nullptr, nullptr, nullptr };
+        bool ok { false };
+    };
+    struct Prepared;
+    struct AtlasDeleter {
+        void operator()(ImFontAtlas* atlas) const;
+    };
+
     void rebuild_if_needed();
     void add_glyphs_except_cjk(std::string_view utf8);
+    // Takes what the thread prepared (waiting for it); logs the fonts that were not found.
+    void adopt() const;
+    static FontFiles read_font_files(std::vector<std::filesystem::path> latin_paths, std::optional<std::string> forced_cjk,
+                                     std::optional<std::string> forced_icons);
+    static Filled fill(ImFontAtlas& atlas, FontFiles& files, const std::set<unsigned>& glyphs);
 
     Engine& m_engine;
-    std::vector<std::string> m_latin_data;  // Regular, Light, Bold file bytes
-    std::string m_cjk_data;
-    std::filesystem::path m_cjk_path;
-    std::string m_icon_data;
-    std::filesystem::path m_icon_path;
+    mutable std::future<std::unique_ptr<Prepared>> m_preparing;
+    mutable std::unique_ptr<Prepared> m_prepared;  // adopted, its atlas not taken yet
+    mutable FontFiles m_files;
     std::set<unsigned> m_glyphs;
-    std::vector<unsigned short> m_ranges;   // kept alive for the atlas
-    std::vector<unsigned short> m_icon_ranges;
+    Filled m_filled;  // of the context's atlas
     bool m_dirty { true };
     const void* m_built_atlas { nullptr };
-    ImFont* m_fonts[3] { nullptr, nullptr, nullptr };
     std::function<void()> m_listener;
 };
 

@@ -16,7 +16,7 @@ void attach_input_and_ui(Engine& engine) {
     auto input = std::make_shared<Input>(engine);
     engine.set_service<Input>(input);
     engine.set_service<EventSystem>(std::make_shared<EventSystem>(engine, *input));
-    engine.set_service<Fonts>(std::make_shared<Fonts>(engine));
+    if (!engine.service<Fonts>()) engine.set_service<Fonts>(std::make_shared<Fonts>(engine));  // made early by a fast start
     engine.set_service<Toast>(std::make_shared<Toast>(engine));
     engine.set_service<WorldPanels>(std::make_shared<WorldPanels>(WorldPanels { world_panels_of }));
 }

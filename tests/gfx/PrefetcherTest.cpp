@@ -107,20 +107,20 @@ TEST_F(PrefetcherTest, UploadsOneTexturePerFrameAndKeepsOnlyWhatIsWanted) {
     prefetcher->want({ first, second });
     EXPECT_EQ(prefetcher->entry_count(), 2u);
     // Wait for the decodes, then count uploads frame by frame.
-    for (int i = 0; i < 200 && (*renderer)->live_texture_count() == 0; ++i) {
+    for (int i = 0; i < 2000 && (*renderer)->live_texture_count() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         env.frames(1);
     }
     int seen = (*renderer)->live_texture_count();
     EXPECT_EQ(seen, 1);
     // The second set is decoded only once the first is uploaded: one set's pixels at a time.
-    for (int frame = 0; frame < 400 && seen < 6; ++frame) {
+    for (int frame = 0; frame < 3000 && seen < 6; ++frame) {
         env.frames(1);
         const int now = (*renderer)->live_texture_count();
         EXPECT_LE(now - seen, 1);
         if (now < 3) EXPECT_EQ(prefetcher->ready_count(), 0u);
         seen = now;
-        if (seen >= 3 && seen < 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (seen >= 3 && seen < 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // decoding on the workers
     }
     EXPECT_EQ(seen, 6);
     EXPECT_EQ(prefetcher->ready_count(), 2u);

@@ -98,6 +98,23 @@ TEST(Fonts, AtlasHoldsTheLatinLanguageGlyphsAndGrowsForChineseAndTypedText) {
     EXPECT_NE(fonts.font(FontStyle::Bold)->FindGlyphNoFallback(0x9F98), nullptr);
 }
 
+TEST(Fonts, TheAtlasMadeBesideTheStartIsTakenUnlessAGlyphCameSince) {
+    for (bool glyph_since : { false, true }) {
+        SCOPED_TRACE(glyph_since ? "a glyph noted before the first build" : "nothing noted since");
+        engine::testing::TestEngine env;
+        ImGuiScope imgui;
+        const ImFontAtlas* context_atlas = ImGui::GetIO().Fonts;
+        Fonts fonts(env.engine());
+        if (glyph_since) fonts.add_glyphs("龘");
+        ASSERT_TRUE(fonts.build());
+        EXPECT_EQ(ImGui::GetIO().Fonts == context_atlas, glyph_since) << "the context's own atlas is filled only when needed";
+        EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+        EXPECT_NE(fonts.font(FontStyle::Bold)->FindGlyphNoFallback('A'), nullptr);
+        EXPECT_EQ(fonts.font(FontStyle::Bold)->FindGlyphNoFallback(0x9F98) != nullptr, glyph_since);
+        EXPECT_GT(fonts.text_width("Lake House", 20.0f, FontStyle::Regular), 50.0f);
+    }
+}
+
 TEST(Fonts, MissingChineseFontIsOneLogLineAndTheLatinFontsStillBuild) {
     ::setenv("OMBRELUX_CJK_FONT", "/nonexistent/cjk.ttc", 1);
     engine::testing::TestEngine env;
