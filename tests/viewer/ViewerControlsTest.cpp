@@ -170,6 +170,19 @@ TEST_F(ControlsTest, GazeOnAFloorButtonAndATapPressItGazeOffItDoesNot) {
         EXPECT_EQ(makeSkyBox::view_index != before, look.hits) << "camera forward " << camera->transform().forward().x << ","
                                                                << camera->transform().forward().y << "," << camera->transform().forward().z;
     }
+    // A drag that starts on the button is a look around, not a press.
+    layer.set_scripted_pose(engine::euler_to_quat({ at_pitch, at_yaw, 0.0f }));
+    env.frames(2);
+    const std::int32_t before = makeSkyBox::view_index;
+    input->inject_pointer_down({ 400, 300 });
+    env.frames(1);
+    for (int x = 420; x <= 520; x += 20) {
+        input->inject_pointer_move({ float(x), 300 });
+        env.frames(1);
+    }
+    input->inject_pointer_up({ 520, 300 });
+    env.frames(2);
+    EXPECT_EQ(makeSkyBox::view_index, before);
 }
 
 struct YawCase {
