@@ -132,6 +132,10 @@ TEST_F(ControlsTest, VrModeInPortraitTurnsLandscapeLeftHidesTheSideMenuAndShowsT
     EXPECT_FALSE(find("MenuIcon")->active_self());
     EXPECT_TRUE(find("Floor_Canvas")->active_in_hierarchy());
     EXPECT_TRUE(engine::vr::VrLayer::of(env.engine()).stereo());
+    // The headset looking level sees the panorama upright, as the flat view does at its start.
+    const engine::Transform& camera = find("Main Camera")->transform();
+    EXPECT_NEAR(glm::dot(camera.up(), panorama_up()), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(camera.forward(), engine::euler_to_quat({ 0, 0, app::camera_start_roll }) * glm::vec3(0, 0, 1)), 1.0f, 1e-4f);
     input->inject_key("Escape");
     env.frames(3);
     EXPECT_EQ(env.engine().scenes().active_name(), "MainGUI");
