@@ -7,6 +7,7 @@
 #include "app/viewer/RenderVRHamburgerMenuController.h"
 #include "app/viewer/ViewerZoom.h"
 #include "engine/gfx/Camera.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -256,6 +257,28 @@ TEST_F(ControlsTest, WheelAndPinchZoomStayBetweenThirtyAndAHundredDegrees) {
     input->inject_finger_up(9, { 550, 300 });
     env.frames(3);
     EXPECT_EQ(input->touch_count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerTest, TheLensMeshIsMadeAgainForAWindowOfAnotherShape) {
+    auto renderer = engine::gfx::attach_renderer(env.engine(), renderer_options(true));
+    ASSERT_TRUE(renderer);
+    auto& layer = engine::vr::VrLayer::of(env.engine());
+    layer.load_device("Cardboard");
+    layer.set_stereo(true);
+    env.frames(1);
+    ASSERT_TRUE((*renderer)->stereo());
+    const auto first = (*renderer)->stereo()->mesh;
+    env.engine().screen().set_size(1600, 600);
+    env.frames(1);
+    ASSERT_TRUE((*renderer)->stereo());
+    EXPECT_NE((*renderer)->stereo()->mesh, first) << "the eyes are wider now";
+    const auto second = (*renderer)->stereo()->mesh;
+    env.frames(2);
+    EXPECT_EQ((*renderer)->stereo()->mesh, second) << "made once per change";
 }
 
 } // namespace
