@@ -53,9 +53,17 @@ void GazePointer::update() {
 
     const Input* input = engine().service<Input>();
     if (!input) return;
-    const bool tapped = input->touch_count() > 0 && input->touch(0).phase == TouchPhase::Began;
-    if (!tapped && !input->key_down("Space") && !input->key_down("Return")) return;
+    if (!tapped(*input) && !input->key_down("Space") && !input->key_down("Return")) return;
     if (ui::Button* button = m_hovered.get()) button->click();
+}
+
+// A touch that ends where it began is a tap; one that travelled was a look around.
+bool GazePointer::tapped(const Input& input) {
+    if (input.touch_count() == 0) return false;
+    const Touch& touch = input.touch(0);
+    if (touch.phase == TouchPhase::Began) m_travel = 0.0f;
+    else m_travel += glm::length(touch.delta_position);
+    return touch.phase == TouchPhase::Ended && m_travel < tap_travel;
 }
 
 void GazePointer::on_disable() { hover(nullptr); }

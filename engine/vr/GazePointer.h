@@ -10,6 +10,10 @@
 #include <glm/glm.hpp>
 #include <optional>
 
+namespace engine {
+class Input;
+}
+
 namespace engine::ui {
 class Button;
 class Canvas;
@@ -29,6 +33,7 @@ std::optional<GazeHit> gaze_raycast(const Scene& scene, glm::vec3 origin, glm::v
 class GazePointer : public Cloneable<GazePointer> {
 public:
     static constexpr float rest_distance = 2.0f;  // where the reticle sits when nothing is hit
+    static constexpr float tap_travel = 10.0f;    // pixels a tap may travel
 
     // The button under the gaze this frame, or nullptr.
     ui::Button* hovered() const { return m_hovered.get(); }
@@ -39,7 +44,9 @@ protected:
 
 private:
     void hover(ui::Button* button);
+    bool tapped(const Input& input);
     Weak<ui::Button> m_hovered;
+    float m_travel { 0.0f };  // of the touch down now
 };
 
 } // namespace engine::vr

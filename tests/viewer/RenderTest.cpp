@@ -114,8 +114,8 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
     };
     int compared = 0, wrong = 0;
     for (int eye = 0; eye < 2; ++eye)
-        for (float y = -0.9f; y <= 0.9f; y += 0.05f)
-            for (float x = -0.9f; x <= 0.9f; x += 0.05f) {
+        for (float y = -0.9f; y <= 0.9f; y += 0.025f)
+            for (float x = -0.9f; x <= 0.9f; x += 0.025f) {
                 const glm::vec2 tangent = glm::vec2(x, y) * glm::vec2(half * aspect, half);
                 const float r = glm::length(tangent);
                 const float scale = r > 0 ? engine::vr::distort_radius(r, layer.settings().k1, layer.settings().k2) / r : 1.0f;
@@ -144,8 +144,8 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
     check_lenses("default_lenses", no_lens);
     const engine::vr::VrSettings first = layer.settings();
     engine::vr::VrSettings stronger = layer.settings();
-    stronger.k1 = 0.6f;
-    stronger.k2 = 0.2f;
+    stronger.k1 = 0.05f;
+    stronger.k2 = 0.9f;
     layer.set_settings(stronger);
     check_lenses("stronger_lenses", first);
 }

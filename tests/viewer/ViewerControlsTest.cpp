@@ -7,6 +7,7 @@
 #include "app/viewer/RenderVRHamburgerMenuController.h"
 #include "app/viewer/ViewerZoom.h"
 #include "engine/gfx/Camera.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -132,6 +133,10 @@ TEST_F(ControlsTest, VrModeInPortraitTurnsLandscapeLeftHidesTheSideMenuAndShowsT
     EXPECT_FALSE(find("MenuIcon")->active_self());
     EXPECT_TRUE(find("Floor_Canvas")->active_in_hierarchy());
     EXPECT_TRUE(engine::vr::VrLayer::of(env.engine()).stereo());
+    // The headset looking level sees the panorama upright, as the flat view does at its start.
+    const engine::Transform& camera = find("Main Camera")->transform();
+    EXPECT_NEAR(glm::dot(camera.up(), panorama_up()), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(camera.forward(), engine::euler_to_quat({ 0, 0, app::camera_start_roll }) * glm::vec3(0, 0, 1)), 1.0f, 1e-4f);
     input->inject_key("Escape");
     env.frames(3);
     EXPECT_EQ(env.engine().scenes().active_name(), "MainGUI");
@@ -170,6 +175,19 @@ TEST_F(ControlsTest, GazeOnAFloorButtonAndATapPressItGazeOffItDoesNot) {
         EXPECT_EQ(makeSkyBox::view_index != before, look.hits) << "camera forward " << camera->transform().forward().x << ","
                                                                << camera->transform().forward().y << "," << camera->transform().forward().z;
     }
+    // A drag that starts on the button is a look around, not a press.
+    layer.set_scripted_pose(engine::euler_to_quat({ at_pitch, at_yaw, 0.0f }));
+    env.frames(2);
+    const std::int32_t before = makeSkyBox::view_index;
+    input->inject_pointer_down({ 400, 300 });
+    env.frames(1);
+    for (int x = 420; x <= 520; x += 20) {
+        input->inject_pointer_move({ float(x), 300 });
+        env.frames(1);
+    }
+    input->inject_pointer_up({ 520, 300 });
+    env.frames(2);
+    EXPECT_EQ(makeSkyBox::view_index, before);
 }
 
 struct YawCase {
@@ -239,6 +257,28 @@ TEST_F(ControlsTest, WheelAndPinchZoomStayBetweenThirtyAndAHundredDegrees) {
     input->inject_finger_up(9, { 550, 300 });
     env.frames(3);
     EXPECT_EQ(input->touch_count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerTest, TheLensMeshIsMadeAgainForAWindowOfAnotherShape) {
+    auto renderer = engine::gfx::attach_renderer(env.engine(), renderer_options(true));
+    ASSERT_TRUE(renderer);
+    auto& layer = engine::vr::VrLayer::of(env.engine());
+    layer.load_device("Cardboard");
+    layer.set_stereo(true);
+    env.frames(1);
+    ASSERT_TRUE((*renderer)->stereo());
+    const auto first = (*renderer)->stereo()->mesh;
+    env.engine().screen().set_size(1600, 600);
+    env.frames(1);
+    ASSERT_TRUE((*renderer)->stereo());
+    EXPECT_NE((*renderer)->stereo()->mesh, first) << "the eyes are wider now";
+    const auto second = (*renderer)->stereo()->mesh;
+    env.frames(2);
+    EXPECT_EQ((*renderer)->stereo()->mesh, second) << "made once per change";
 }
 
 } // namespace
