@@ -256,7 +256,7 @@ TEST_F(ShareScreenEndToEnd, WithdrawalsCodeShareAndThePanoramaOfTheChosenView) {
 
 TEST_F(ShareScreenEndToEnd, AnEndedSessionGoesToLoginAndPostsNothingMore) {
     ASSERT_TRUE(app({"logout"}).succeeded());
-    const std::string log = run_screen("wait 7\n", 7.5);
+    const std::string log = run_screen("wait 7\nexpect-scene Login\n", 7.5);
     // No sign-in without a token: the first refresh goes out without a session and gets the
     // sign-in page, and the screen leaves for "Login" before asking for the code contacts.
     EXPECT_EQ(log.find("Token authentication"), std::string::npos) << log;
