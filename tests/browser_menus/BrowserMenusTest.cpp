@@ -5,12 +5,16 @@
 #include "app/browser/LogoScaler.h"
 #include "app/browser/SyncProjectController.h"
 #include "app/browser/Thumbnail.h"
+#include "app/store/MetaDataManager.h"
 #include "app/viewer/makeSkyBox.h"
 #include "engine/ui/ModalDialog.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -147,6 +151,32 @@ TEST(Thumbnail, ATouchSelectsOneThumbnailOpensTheMenuAndStoresTheShareKeys) {
     EXPECT_TRUE(b.thumb[1]->is_activated());
     EXPECT_EQ(ui.engine().prefs().get_string("share_project_id"), "NULL") << "a sample is not shareable";
     EXPECT_EQ(ui.engine().prefs().get_string("share_project_name"), "NULL");
+}
+
+TEST(Thumbnail, WhileSelectedItsPictureStepsThroughTheViewsOncePerSecond) {
+    BrowserBits b;
+    UiEnv ui = make_browser(b);
+    // The sample "3" with two whole views on disk.
+    const std::filesystem::path project = ui.engine().data_dir() / "samples" / "project_3";
+    for (const char* view : { "VIEW_1", "VIEW_2" }) {
+        std::filesystem::create_directories(project / view);
+        for (int f = 0; f < 6; ++f) std::ofstream(project / view / ("face" + std::to_string(f) + ".jpg")) << "not a jpeg";
+    }
+    app::MetaDataManager meta(ui.engine().data_dir().string());
+    b.thumb[1]->set_meta_data_manager(&meta);
+    ASSERT_EQ(b.thumb[1]->get_views().size(), 2u);
+    ui.tap({ 405, 450 });
+    EXPECT_EQ(b.thumb[1]->get_view_index(), 0);
+    ui.frames(64, 1.0 / 60.0);
+    EXPECT_EQ(b.thumb[1]->get_view_index(), 1);
+    ui.frames(62, 1.0 / 60.0);
+    EXPECT_EQ(b.thumb[1]->get_view_index(), 0) << "wraps from the last view to the first";
+    ui.tap({ 20, 900 });  // elsewhere: deselected
+    EXPECT_FALSE(b.thumb[1]->is_activated());
+    ui.frames(70, 1.0 / 60.0);  // the step already waiting still happens
+    const int after = b.thumb[1]->get_view_index();
+    ui.frames(130, 1.0 / 60.0);
+    EXPECT_EQ(b.thumb[1]->get_view_index(), after) << "no cycling once deselected";
 }
 
 TEST(Thumbnail, ATouchWhileTheDialogIsOpenDoesNothing) {

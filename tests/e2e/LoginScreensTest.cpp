@@ -233,6 +233,18 @@ TEST_F(LoginScreens, ANewUserSignsInDeletesAProjectSignsOutAndEntersTheShareCode
                                      "dump " + dump_path("signed_out.json") + "\n"
                                      "tap-object Hamburger\n"
                                      "frames 2\n"
+                                     "tap-object VRMode\n"
+                                     "frames 2\n"
+                                     "dump " + dump_path("no_gyro.json") + "\n"
+                                     "tap-object OK\n"
+                                     "gyro 0 0 0\n"
+                                     "tap-object Hamburger\n"
+                                     "frames 2\n"
+                                     "tap-object VRMode\n"
+                                     "frames 2\n"
+                                     "dump " + dump_path("vr_on.json") + "\n"
+                                     "tap-object Hamburger\n"
+                                     "frames 2\n"
                                      "tap-object EnterCode\n"
                                      "frames 3\n"
                                      "expect-scene share_with_code\n"
@@ -263,6 +275,14 @@ TEST_F(LoginScreens, ANewUserSignsInDeletesAProjectSignsOutAndEntersTheShareCode
     const nlohmann::json signed_out = dump("signed_out.json");
     EXPECT_EQ(read(m_device / "token.cookie"), "NULL");
     EXPECT_EQ(active_count(signed_out, dots), 1) << "the own category's dot goes";
+
+    // VR mode: refused with the warning without a gyroscope, switched on with one.
+    const nlohmann::json no_gyro = dump("no_gyro.json");
+    EXPECT_EQ(active_count(no_gyro, "Canvas/NoGyroScopeDialog"), 1);
+    EXPECT_EQ(no_gyro["preferences"]["VR_Mode"], "Panoramic");
+    const nlohmann::json vr_on = dump("vr_on.json");
+    EXPECT_EQ(vr_on["preferences"]["VR_Mode"], "VR");
+    EXPECT_EQ(texts_at(vr_on, "Canvas/Hamburger_Menu/VRMode/Text"), std::vector<std::string> { "  Turn off VR mode" });
 
     EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
     EXPECT_NE(read(m_device / "shared" / "shared_with.xml").find(m_server->demo_code), std::string::npos);
