@@ -30,13 +30,11 @@ namespace app {
 void MainGUI::awake() {
     apply_browser_orientation(engine().screen());
     const std::string data_folder = engine().data_dir().string();
-    if (!meta_data_manager) meta_data_manager = std::make_shared<MetaDataManager>(data_folder);
-    if (!auth_manager) {
-        URL_repo* repo = url_repo ? url_repo->get_component<URL_repo>() : nullptr;
-        auto auth = repo ? std::make_shared<AuthenticationManager>(*repo) : std::make_shared<AuthenticationManager>();
-        auth->set_path_to_remember_me_token(data_folder);
-        auth_manager = std::move(auth);
-    }
+    meta_data_manager = std::make_shared<MetaDataManager>(data_folder);
+    URL_repo* repo = url_repo ? url_repo->get_component<URL_repo>() : nullptr;
+    auto auth = repo ? std::make_shared<AuthenticationManager>(*repo) : std::make_shared<AuthenticationManager>();
+    auth->set_path_to_remember_me_token(data_folder);
+    auth_manager = std::move(auth);
     // The first run queues the language screen (loaded at the end of the frame); the VR mode
     // is brought into line with the stored one either way.
     first_run_flow(engine(), makeSkyBox::get_vr_mode(), [] { makeSkyBox::toggle_vr_mode(); });
@@ -54,11 +52,6 @@ engine::Task MainGUI::watch_until_shown() {
         report_when_shown();
         co_await engine::next_frame();
     }
-}
-
-void MainGUI::set_services(std::shared_ptr<IMetaDataManager> meta, std::shared_ptr<IAuthenticationManager> auth) {
-    meta_data_manager = std::move(meta);
-    auth_manager = std::move(auth);
 }
 
 void MainGUI::on_destroy() { stop_creation(); }

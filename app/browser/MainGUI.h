@@ -67,10 +67,9 @@ public:
     // Sends the app to the background (a desktop window is minimised).
     void on_back_button();
 
+    // This screen's services, made when the component wakes.
     IMetaDataManager& get_meta_data_manager() { return *meta_data_manager; }
     IAuthenticationManager& get_auth_manager() { return *auth_manager; }
-    // For tests: services in place of the ones the wake step makes.
-    void set_services(std::shared_ptr<IMetaDataManager> meta, std::shared_ptr<IAuthenticationManager> auth);
 
 protected:
     void awake() override;

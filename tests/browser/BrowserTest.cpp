@@ -346,6 +346,8 @@ TEST_F(BrowserTest, OnlyTheSamplesReachableNothingDragsAndNoSwipeStarts) {
     open();
     EXPECT_EQ(swipe().get_left_heading(), nullptr);
     EXPECT_EQ(swipe().get_right_heading(), nullptr);
+    engine::GameObject& menu = *scene().find_any("Context Menu");
+    menu.set_active(true);
     glm::vec2 finger { 270, 600 };
     input().inject_pointer_down(finger);
     frames(1);
@@ -356,6 +358,7 @@ TEST_F(BrowserTest, OnlyTheSamplesReachableNothingDragsAndNoSwipeStarts) {
         EXPECT_EQ(heading_x(), 0.0f);
         EXPECT_FALSE(swipe().is_move_locked());
     }
+    EXPECT_FALSE(menu.active_self()) << "a recognised swipe with no neighbour still hides the context menu";
 }
 
 TEST_F(BrowserTest, ASlideThatFindsItsCategoryChangedAtTheEndStillReleasesTheLocks) {
