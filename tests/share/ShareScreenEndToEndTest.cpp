@@ -14,6 +14,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -48,22 +50,36 @@ int run_with_deadline(std::vector<std::string> arguments, double seconds) {
     return status;
 }
 
-// An X server on a free display, stopped by its process id.
+// An X server on a display it picks itself (-displayfd, so that tests running side by side never
+// share one), stopped by its process id.
 class Xvfb {
 public:
     Xvfb() {
-        for (int n = 160; n < 260 && m_display.empty(); ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            std::vector<std::string> args { "Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp" };
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) return;
-            for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (fs::exists(socket)) m_display = ":" + std::to_string(n);
-            else stop();
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" };
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = -1;
+            close(fds[0]);
+            return;
         }
+        // The server writes its display number and a line break once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty() && std::all_of(number.begin(), number.end(), ::isdigit)) m_display = ":" + number;
+        else stop();
     }
     ~Xvfb() { stop(); }
     const std::string& display() const { return m_display; }
@@ -256,7 +272,7 @@ TEST_F(ShareScreenEndToEnd, WithdrawalsCodeShareAndThePanoramaOfTheChosenView) {
 
 TEST_F(ShareScreenEndToEnd, AnEndedSessionGoesToLoginAndPostsNothingMore) {
     ASSERT_TRUE(app({"logout"}).succeeded());
-    const std::string log = run_screen("wait 7\n", 7.5);
+    const std::string log = run_screen("wait 7\nexpect-scene Login\n", 7.5);
     // No sign-in without a token: the first refresh goes out without a session and gets the
     // sign-in page, and the screen leaves for "Login" before asking for the code contacts.
     EXPECT_EQ(log.find("Token authentication"), std::string::npos) << log;
