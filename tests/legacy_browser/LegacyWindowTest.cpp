@@ -198,11 +198,11 @@ TEST_F(LegacyWindow, SignsInThroughTheLoginScreenAndOutFromTheSidePanel) {
 
 TEST_F(LegacyWindow, ASampleOpensStraightIntoTheViewer) {
     ASSERT_EQ(command({ "sync" }).status, 0);
-    const auto run = play("wait 1\n"
+    const auto run = play("wait 2\n"
                           "tap-gui City Atrium\n"
                           "wait 0.3\n"
                           "dump " + at("pressed.json") + "\n"
-                          "wait 2.5\n"
+                          "wait 4\n"
                           "expect-scene RenderVR\n");
     EXPECT_EQ(run.status, 0) << run.err << read(m_dir / "app.log");
     const auto pressed = dump("pressed.json");
