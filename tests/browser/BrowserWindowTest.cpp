@@ -7,6 +7,7 @@
 
 #include "engine/core/testing.h"
 #include "engine/platform/Files.h"
+#include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -28,40 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An Xvfb server on a display nobody uses, stopped by its process id.
-class Xvfb {
-public:
-    Xvfb() {
-        for (int n = 240; n < 340; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            const std::string display = ":" + std::to_string(n);
-            std::vector<std::string> args { "Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp" };
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) return;
-            for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                m_display = display;
-                return;
-            }
-            stop();
-        }
-    }
-    ~Xvfb() { stop(); }
-    const std::string& display() const { return m_display; }
-
-private:
-    void stop() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    pid_t m_pid { -1 };
-    std::string m_display;
-};
+using Xvfb = test_support::Xvfb;
 
 struct Picture {
     int width { 0 }, height { 0 };

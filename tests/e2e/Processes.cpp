@@ -1,5 +1,7 @@
 #include "tests/e2e/Processes.h"
 
+#include "tests/support/Xvfb.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -235,41 +237,8 @@ SlowLink::~SlowLink() {
     if (m_impl->listener >= 0) ::close(m_impl->listener);
 }
 
-XDisplay::XDisplay() {
-    for (int n = 200; n < 400; ++n) {
-        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-        const std::string display = ":" + std::to_string(n);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-            }
-            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-            ::_exit(127);
-        }
-        if (m_pid < 0) return;
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;  // lost the race for this display: try the next
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (m_pid > 0 && fs::exists(socket)) {
-            m_name = display;
-            return;
-        }
-    }
-}
+XDisplay::XDisplay() : m_server(std::make_unique<test_support::Xvfb>()) { m_name = m_server->display(); }
 
-XDisplay::~XDisplay() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);
-}
+XDisplay::~XDisplay() = default;
 
 } // namespace e2e

@@ -11,6 +11,10 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace test_support {
+class Xvfb;
+}
+
 namespace e2e {
 
 struct Finished {
@@ -77,8 +81,8 @@ public:
     const std::string& name() const { return m_name; }
 
 private:
+    std::unique_ptr<test_support::Xvfb> m_server;
     std::string m_name;
-    pid_t m_pid { -1 };
 };
 
 } // namespace e2e

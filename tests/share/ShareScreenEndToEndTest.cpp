@@ -4,6 +4,7 @@
 // by headless Chromium, and an ended session sending the screen to "Login".
 #include "ServerProcess.h"
 #include "TestService.h"
+#include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,50 +51,7 @@ int run_with_deadline(std::vector<std::string> arguments, double seconds) {
     return status;
 }
 
-// An X server on a display it picks itself (-displayfd, so that tests running side by side never
-// share one), stopped by its process id.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" };
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            m_pid = -1;
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number and a line break once it accepts clients.
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty() && std::all_of(number.begin(), number.end(), ::isdigit)) m_display = ":" + number;
-        else stop();
-    }
-    ~Xvfb() { stop(); }
-    const std::string& display() const { return m_display; }
-
-private:
-    void stop() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    pid_t m_pid { -1 };
-    std::string m_display;
-};
+using Xvfb = test_support::Xvfb;
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

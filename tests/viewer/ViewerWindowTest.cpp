@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/testing.h"
 #include "engine/platform/Files.h"
+#include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,37 +47,14 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& en
 class Display {
 public:
     Display() {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) {
-            m_name = d;
-            return;
-        }
-        for (int n = 90; n < 190; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            start(n);
-            return;
-        }
-    }
-    ~Display() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+        if (const char* d = std::getenv("DISPLAY"); d && *d) m_name = d;
+        else if (m_own.emplace("1600x1000x24"); !m_own->display().empty()) m_name = m_own->display();
     }
     const std::string& name() const { return m_name; }
 
 private:
-    void start(int n) {
-        const std::string display = ":" + std::to_string(n);
-        m_pid = fork();
-        if (m_pid == 0) {
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (fs::exists(socket)) m_name = display;
-    }
+    std::optional<test_support::Xvfb> m_own;
     std::string m_name;
-    pid_t m_pid { -1 };
 };
 
 TEST(ViewerWindow, OpensAGeneratedProjectAndStepsWithTheRightKey) {
