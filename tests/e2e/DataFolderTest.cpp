@@ -35,6 +35,16 @@ mode_t mode_of(const fs::path& path) {
 
 bool can_drop_privileges() { return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv"); }
 
+// The other user must reach the app and the resources it reads (a clone under a folder only
+// root may enter cannot be run by anyone else, whatever the data folder).
+bool other_user_can_run_the_app() {
+    const fs::path secrets = fs::path(OMBRELUX_SOURCE_DIR) / "resources" / "secrets.toml";
+    const e2e::Finished probe = e2e::run("/usr/bin/setpriv", { "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                                               "/usr/bin/test", "-r", secrets.string(), "-a", "-x",
+                                                               OMBRELUX_APP_BINARY });
+    return probe.status == 0;
+}
+
 struct Case {
     const char* name;
     // Prepares the place in `root` and gives the path handed to --data-dir and the folder whose
@@ -142,6 +152,7 @@ TEST_P(DataFolder, AsThisUser) { check(false); }
 
 TEST_P(DataFolder, AsAnOrdinaryUser) {
     if (!can_drop_privileges()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+    if (!other_user_can_run_the_app()) GTEST_SKIP() << "the build tree is not readable by another user";
     check(true);
 }
 
