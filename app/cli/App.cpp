@@ -12,6 +12,7 @@
 #include "app/viewer/makeSkyBox.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RendererSetup.h"
+#include "engine/gfx/WindowLibrary.h"
 #include "engine/core/Engine.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/ui/Fonts.h"
@@ -50,6 +51,9 @@ int run_app(const AppOptions& options) {
         }
         script = std::move(*parsed);
     }
+
+    // A window will open: its libraries load beside the engine's and the configuration's start.
+    if (!options.headless && options.command.empty()) engine::gfx::start_loading_window_library();
 
     engine::EngineOptions engine_options;
     engine_options.headless = options.headless || !options.command.empty();  // commands open no window

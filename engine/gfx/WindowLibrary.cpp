@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <vector>
 
 #ifndef OMBRELUX_WINDOW_MODULE_BUILT
@@ -53,10 +55,21 @@ OpenedModule open_module() {
     return { nullptr, std::string("no window library ") + module_file + " (looked for " + tried + ")" };
 }
 
+std::shared_future<OpenedModule>& loading() {
+    static std::shared_future<OpenedModule> module;
+    return module;
+}
+
 } // namespace
 
+void start_loading_window_library() {
+    static std::once_flag once;
+    std::call_once(once, [] { loading() = std::async(std::launch::async, open_module).share(); });
+}
+
 std::expected<std::shared_ptr<Renderer>, std::string> open_window_renderer(Engine& engine, const std::string& title) {
-    static const OpenedModule module = open_module();
+    start_loading_window_library();
+    const OpenedModule& module = loading().get();
     if (!module.handle) return std::unexpected(module.error);
     auto* open = reinterpret_cast<OpenWindowRenderer*>(::dlsym(module.handle, open_window_renderer_entry));
     if (!open) return std::unexpected(std::string("the window library has no ") + open_window_renderer_entry);

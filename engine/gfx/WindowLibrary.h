@@ -20,6 +20,10 @@ class Renderer;
 using OpenWindowRenderer = std::expected<std::shared_ptr<Renderer>, std::string>(Engine& engine, const std::string& title);
 inline constexpr const char* open_window_renderer_entry = "ombrelux_open_window_renderer";
 
+// Starts opening the module on a thread of its own (once), so that loading SDL, GL and the X
+// libraries happens beside the rest of the start; open_window_renderer then waits for it.
+void start_loading_window_library();
+
 // Opens the module (once; it stays open for the rest of the process, since the window's
 // objects live in it) and through it the window. Errors name the files tried or what the
 // dynamic loader refused.
