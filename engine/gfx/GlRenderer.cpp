@@ -236,6 +236,10 @@ struct GlRenderer::Impl {
     SdlVideo video;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<void, ContextDeleter> context;
+    // Shares the window context's objects: a new view's faces are uploaded through it on a
+    // second thread while this one gets the skybox program ready to draw. Null: upload in turn.
+    std::unique_ptr<void, ContextDeleter> upload_context;
+    bool sky_program_warm { false };
     std::shared_ptr<bool> context_alive { std::make_shared<bool>(true) };
     std::shared_ptr<GlTexturePool> texture_pool { std::make_shared<GlTexturePool>() };
     bool imgui_backends { false };
@@ -306,6 +310,10 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     impl.context.reset(SDL_GL_CreateContext(impl.window.get()));
     if (!impl.context) return std::unexpected(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
     SDL_GL_SetSwapInterval(1);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    impl.upload_context.reset(SDL_GL_CreateContext(impl.window.get()));  // current once made
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(impl.window.get(), impl.context.get());
     SDL_GetWindowSize(impl.window.get(), &w, &h);
     engine.screen().set_size(w, h);
 
@@ -508,7 +516,7 @@ void GlRenderer::draw_views(int width, int height) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     std::shared_ptr<Material> sky = skybox();
-    if (sky) upload_material(*sky);
+    if (sky) upload_sky(*sky);
     Camera* camera = find_camera();
     if (!camera || width <= 0 || height <= 0) return;
     if (stereo()) {
@@ -668,6 +676,110 @@ void GlRenderer::upload(Texture& texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);  // no mipmaps: faces are seen near 1:1
     texture.set_uploaded(std::move(gl));
+}
+
+// Most of the time a step finds its faces uploaded (the neighbours are prepared one a frame).
+// When several arrive at once (the first view, a view that was not prepared), they go up through
+// the upload context on a thread of their own, while this thread makes the driver build the
+// skybox program's code for drawing (a software driver does that at the first draw, for tens of
+// milliseconds); the draw then waits for the uploads.
+void GlRenderer::upload_sky(const Material& sky) {
+    std::vector<Texture*> pending;
+    for (const auto& [slot, texture] : sky.textures())
+        if (texture && needs_upload(*texture)) pending.push_back(texture.get());
+    Impl& impl = *m_impl;
+    if (pending.size() < 2 || !impl.upload_context) {
+        for (Texture* texture : pending) upload(*texture);
+        if (!impl.sky_program_warm) impl.sky_program_warm = true;  // the draw builds it now
+        return;
+    }
+    std::vector<GLuint> names(pending.size(), 0);
+    std::vector<bool> reused(pending.size(), false);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        GlName name = impl.texture_pool->take(glm::ivec2(pending[i]->width(), pending[i]->height()));
+        reused[i] = name.get() != 0;
+        names[i] = name.get();
+        name.forget();
+    }
+    SDL_Window* window = impl.window.get();
+    void* context = impl.upload_context.get();
+    std::thread uploader([&] {
+        if (SDL_GL_MakeCurrent(window, context) != 0) return;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const Texture& texture = *pending[i];
+            if (!names[i]) glGenTextures(1, &names[i]);
+            glBindTexture(GL_TEXTURE_2D, names[i]);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            if (reused[i])
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                                texture.pixels());
+            else
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             texture.pixels());
+            const GLint wrap = texture.wrap_mode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+            const GLint filter = texture.filter_mode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFinish();  // every upload complete before the other context uses the names
+        SDL_GL_MakeCurrent(window, nullptr);
+    });
+    if (!impl.sky_program_warm) warm_up_sky_program();
+    uploader.join();
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Texture& texture = *pending[i];
+        const glm::ivec2 size(texture.width(), texture.height());
+        if (!names[i]) {  // the upload context could not be used: this thread uploads it
+            upload(texture);
+            continue;
+        }
+        GlName name(names[i], [](GLuint x) { glDeleteTextures(1, &x); });
+        texture.set_uploaded(std::make_unique<GlTexture>(live_counter(), impl.context_alive, impl.texture_pool,
+                                                         std::move(name), size));
+    }
+}
+
+// One draw of the skybox program in the state the frame draws it in (no blending, an RGBA8
+// target, a linearly filtered, clamped texture), into a target of a few pixels, and one copy
+// of a pixel to the window as the frame's end does.
+void GlRenderer::warm_up_sky_program() {
+    Impl& impl = *m_impl;
+    impl.sky_program_warm = true;
+    GlName fbo = make_framebuffer(), colour = make_renderbuffer(), texture = make_texture_name();
+    glBindRenderbuffer(GL_RENDERBUFFER, colour.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.get());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.get());
+    const unsigned char grey[4] = { 128, 128, 128, 255 };
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glViewport(0, 0, 4, 4);
+    glDisable(GL_BLEND);
+    glUseProgram(impl.textured_program.get());
+    const glm::mat4 m = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f, 0.5f, 0.1f));
+    glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &m[0][0]);
+    glUniform1i(glGetUniformLocation(impl.textured_program.get(), "u_tex"), 0);
+    glBindVertexArray(impl.sky_vao.get());
+    glDrawArrays(GL_TRIANGLES, 0, 36);
+    glBindVertexArray(0);
+    // The copy of the frame to the window has code of its own in such a driver: one pixel of it
+    // now (the frame's own copy covers it).
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
 }
 
 std::uint64_t GlRenderer::gui_texture_id(Texture& texture) {

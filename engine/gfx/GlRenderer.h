@@ -38,6 +38,8 @@ private:
     void draw_world_panels();
     void draw_panels_in_eye(const glm::mat4& proj_view);
     void draw_views(int width, int height);
+    void upload_sky(const Material& sky);
+    void warm_up_sky_program();
     void draw_eye(const Camera& camera, const Material* sky, int x, int y, int width, int height,
                   float vertical_fov, glm::vec3 eye_offset);
     void draw_stereo(const Camera& camera, const Material* sky, int width, int height);
