@@ -104,6 +104,11 @@ struct LineParser {
             if (!n) return std::unexpected(n.error());
             c.op = ScriptOp::Gyro;
             c.angles = { float((*n)[0]), float((*n)[1]), float((*n)[2]) };
+        } else if (w == "wheel") {
+            auto n = numbers(1, "STEPS", false, 1000.0);
+            if (!n) return std::unexpected(n.error());
+            c.op = ScriptOp::Wheel;
+            c.seconds = (*n)[0];
         } else if (w == "key") {
             if (words.size() != 2) return fail("key expects one key name (back, Return, Left, ...)");
             c.op = ScriptOp::Key;

@@ -1,0 +1,282 @@
+// A user's journeys through the real app, one test each: the `ombrelux` binary in a window on an
+// Xvfb of the test's own, against the seeded reference server on loopback, driven by scripts.
+// Each journey checks what the screens said (scene dumps) and compares its last screenshot with
+// what the screen must show: the generated room's colours in the viewer, the dumped texts drawn
+// in their colour where the dump puts them elsewhere.
+
+#include "tests/e2e/Processes.h"
+#include "tests/viewer/RoomPixels.h"
+
+#include "engine/core/Transform.h"
+#include "engine/gfx/Image.h"
+#include "engine/platform/Files.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The object at `path` in a scene dump (the first active one when clones share the path), or null.
+json object_at(const json& dump, const std::string& path) {
+    json first = nullptr;
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) {
+            if (o["active"].get<bool>()) return o;
+            if (first.is_null()) first = o;
+        }
+    return first;
+}
+
+bool active(const json& dump, const std::string& path) {
+    const json o = object_at(dump, path);
+    return !o.is_null() && o["active"].get<bool>();
+}
+
+// The text an active, enabled Text at `path` shows, else "".
+std::string shown_text(const json& dump, const std::string& path) {
+    const json o = object_at(dump, path);
+    if (o.is_null() || !o["active"].get<bool>() || !o.contains("text") || !o["text"]["enabled"].get<bool>()) return {};
+    return o["text"]["text"].get<std::string>();
+}
+
+// The texts of every active object at `path` (clones share their template's path).
+std::vector<std::string> texts_at(const json& dump, const std::string& path) {
+    std::vector<std::string> out;
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path && o["active"].get<bool>() && o.contains("text")) out.push_back(o["text"]["text"].get<std::string>());
+    return out;
+}
+
+int active_count(const json& dump, const std::string& path) {
+    int n = 0;
+    for (const auto& o : dump["objects"]) n += o["path"] == path && o["active"].get<bool>();
+    return n;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& one) { return std::find(all.begin(), all.end(), one) != all.end(); }
+
+// Every active text the dump holds, for messages.
+std::string all_texts(const json& dump) {
+    std::string out;
+    for (const auto& o : dump["objects"])
+        if (o["active"].get<bool>() && o.contains("text") && !o["text"]["text"].get<std::string>().empty())
+            out += o["path"].get<std::string>() + " = \"" + o["text"]["text"].get<std::string>() + "\"\n";
+    return out;
+}
+
+const std::uint8_t* pixel(const engine::gfx::Image& shot, int x, int y) {
+    return shot.pixels->data() + (static_cast<std::size_t>(y) * shot.width + x) * 4;
+}
+
+// How many pixels inside the dumped rect of the Text at `path` have its dumped colour: the
+// glyphs the screenshot really shows there.
+int text_pixels(const engine::gfx::Image& shot, const json& dump, const std::string& path) {
+    const json o = object_at(dump, path);
+    if (o.is_null() || o["rect"].is_null() || !o.contains("text")) return -1;
+    const std::string colour = o["text"]["color"];  // "#RRGGBBAA"
+    const int r = std::stoi(colour.substr(1, 2), nullptr, 16), g = std::stoi(colour.substr(3, 2), nullptr, 16),
+              b = std::stoi(colour.substr(5, 2), nullptr, 16);
+    const json& rect = o["rect"];
+    const int x0 = std::max(0, int(rect["x"].get<double>())), y0 = std::max(0, int(rect["y"].get<double>()));
+    const int x1 = std::min(shot.width, int(rect["x"].get<double>() + rect["w"].get<double>()));
+    const int y1 = std::min(shot.height, int(rect["y"].get<double>() + rect["h"].get<double>()));
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = pixel(shot, x, y);
+            n += std::abs(p[0] - r) <= 24 && std::abs(p[1] - g) <= 24 && std::abs(p[2] - b) <= 24;
+        }
+    return n;
+}
+
+// The demo's projects as the reference server seeds them: the generator's seed of the first
+// view, its label and how many views (each next view has the next seed).
+struct DemoProject {
+    std::string name;
+    std::uint32_t seed;
+    int views;
+};
+const std::vector<DemoProject> demo_projects {
+    { "Riverside Loft", 11, 3 }, { "Garden Pavilion", 12, 2 }, { "Harbour Gallery", 21, 3 },
+    { "Mountain Chalet", 22, 2 }, { "City Atrium", 23, 2 },      { "Lake House", 31, 2 },
+};
+
+// Which room of `project` the viewer's screenshot shows, judged at the camera the dump names:
+// the best match's report, with every checked pixel expected to match.
+viewer_test::PixelReport best_room(const engine::gfx::Image& shot, const json& dump, const DemoProject& project) {
+    const json camera = object_at(dump, "Player/Main Camera");
+    const auto& e = camera["rotation"];
+    const glm::quat rotation = engine::euler_to_quat({ e[0].get<float>(), e[1].get<float>(), e[2].get<float>() });
+    const float fov = camera["camera"]["field_of_view"].get<float>();
+    viewer_test::PixelReport best;
+    best.mismatched = 1 << 30;
+    for (int i = 0; i < project.views; ++i) {
+        const tools::SyntheticRoom room(project.seed + i, project.name);
+        auto report = viewer_test::compare_with_room(shot, rotation, fov, room, 8, 10, 24, 100);
+        if (report.mismatched < best.mismatched || (report.mismatched == best.mismatched && report.checked > best.checked)) best = report;
+    }
+    return best;
+}
+
+const DemoProject& project_named(const std::string& name) {
+    for (const DemoProject& p : demo_projects)
+        if (p.name == name) return p;
+    throw std::runtime_error("no demo project " + name);
+}
+
+class Journeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        m_dir = fs::temp_directory_path() / ("ombrelux journey " + std::to_string(rd()));
+        fs::create_directories(m_dir);
+        std::string problem;
+        auto started = e2e::ReferenceServer::start(OMBRELUX_SERVER_BINARY, m_dir / "server", true, &problem);
+        ASSERT_TRUE(started) << problem;
+        m_server.emplace(std::move(*started));
+        m_config = m_server->write_app_config(m_dir / "app.toml");
+        m_device = m_dir / "device";
+        fs::create_directories(m_device);
+        m_display.emplace();
+        ASSERT_FALSE(m_display->name().empty()) << "no X server could be started";
+        ::setenv("DISPLAY", m_display->name().c_str(), 1);
+        // Nothing of the user's own configuration or server data leaks in.
+        ::setenv("XDG_CONFIG_HOME", (m_dir / "config-home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_dir / "data-home").c_str(), 1);
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            const fs::path kept = fs::temp_directory_path() / ("ombrelux-journey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::error_code ec;
+            fs::remove_all(kept, ec);
+            fs::create_directories(kept, ec);
+            for (const auto& entry : fs::directory_iterator(m_dir, ec))
+                if (entry.is_regular_file()) fs::copy_file(entry.path(), kept / entry.path().filename(), ec);
+        }
+        m_server.reset();
+        m_display.reset();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void set_language(const std::string& language) {
+        std::ofstream(m_device / "preferences.toml") << "isFirstTime = 1\nLanguage = \"" << language << "\"\nMenuState = 0\n";
+    }
+    // A headless command of the app on this device.
+    e2e::Finished command(std::vector<std::string> args, const std::string& input = "") {
+        for (const std::string& a : { "--data-dir", m_device.c_str(), "--config", m_config.c_str(), "--deployment", "local" })
+            args.push_back(a);
+        return e2e::run(OMBRELUX_APP_BINARY, args, input);
+    }
+    void sign_in_and_sync() {
+        ASSERT_EQ(command({ "login", "--user", m_server->demo_user, "--password-stdin" }, m_server->demo_password + "\n").status, 0);
+        ASSERT_EQ(command({ "sync" }).status, 0);
+        ASSERT_EQ(command({ "get-code", m_server->demo_code }).status, 0);
+    }
+    // Runs the app in a window with `script` (every "@" in it becomes this journey's folder);
+    // the script's last screenshot is taken after it by the app itself.
+    e2e::Finished play(std::string script, std::vector<std::string> extra = {}) {
+        for (std::size_t at = script.find('@'); at != std::string::npos; at = script.find('@', at + m_dir.string().size()))
+            script.replace(at, 1, m_dir.string() + "/");
+        const fs::path file = m_dir / "script.txt";
+        std::ofstream(file) << script;
+        std::vector<std::string> args { "--data-dir", m_device.string(), "--config", m_config.string(), "--deployment", "local",
+                                        "--script", file.string(), "--log", (m_dir / "app.log").string(), "--screenshot",
+                                        (m_dir / "last.png").string() };
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto finished = e2e::run(OMBRELUX_APP_BINARY, args);
+        m_log = read(m_dir / "app.log");
+        return finished;
+    }
+    json dump(const std::string& name) { return json::parse(read(m_dir / name)); }
+    engine::gfx::Image last_screenshot() {
+        auto bytes = engine::read_file(m_dir / "last.png");
+        if (!bytes) return {};
+        auto image = engine::gfx::decode_image(*bytes);
+        return image ? std::move(*image) : engine::gfx::Image {};
+    }
+    // The last screenshot shows the dumped text at `path`, in its colour, where the dump says.
+    void expect_drawn(const engine::gfx::Image& shot, const json& dump, const std::string& path) {
+        ASSERT_TRUE(shot.pixels) << "no screenshot";
+        EXPECT_FALSE(shown_text(dump, path).empty()) << path << " shows nothing; the screen has\n" << all_texts(dump);
+        EXPECT_GT(text_pixels(shot, dump, path), 15) << "the screenshot does not show \"" << shown_text(dump, path) << "\" at " << path;
+    }
+    // The last screenshot is the viewer on `project`, with the room at the dumped camera.
+    void expect_room(const engine::gfx::Image& shot, const json& dump, const std::string& project) {
+        ASSERT_TRUE(shot.pixels) << "no screenshot";
+        const auto report = best_room(shot, dump, project_named(project));
+        EXPECT_GT(report.checked, 3000);
+        EXPECT_EQ(report.mismatched, 0) << report.first_mismatch;
+    }
+
+    fs::path m_dir;
+    std::optional<e2e::ReferenceServer> m_server;
+    std::optional<e2e::XDisplay> m_display;
+    fs::path m_config;
+    fs::path m_device;
+    std::string m_log;
+};
+
+const std::string titles = "Canvas/Scroll View/Content/Thumbnail/Title";
+const std::string dots = "Canvas/Swipe Toggle Bar/Toggle";
+
+// First start, in each language: the language choice, then the browser speaking it.
+struct FirstStart {
+    const char* language;
+    const char* item;     // the dropdown entry
+    const char* heading;  // the browser's heading for the samples
+};
+
+class FirstStartJourney : public Journeys, public ::testing::WithParamInterface<FirstStart> {};
+
+TEST_P(FirstStartJourney, TheLanguageChoiceLeadsToTheBrowserInThatLanguage) {
+    const FirstStart& c = GetParam();
+    const auto run = play("frames 2\n"
+                          "expect-scene choose_language\n"
+                          "dump @choice.json\n"
+                          "tap-object Dropdown\n"
+                          "frames 2\n"
+                          "tap-object " + std::string(c.item) + "\n"
+                          "tap-object OK\n"
+                          "wait 2\n"
+                          "expect-scene MainGUI\n"
+                          "dump @browser.json\n");
+    ASSERT_EQ(run.status, 0) << run.err << m_log;
+    EXPECT_EQ(dump("choice.json")["scene"], "choose_language");
+    const json browser = dump("browser.json");
+    EXPECT_EQ(browser["preferences"]["Language"], c.language);
+    EXPECT_NE(all_texts(browser).find(c.heading), std::string::npos) << all_texts(browser);
+    EXPECT_TRUE(has(texts_at(browser, titles), "Harbour Gallery")) << "the samples arrived on the first start";
+    const auto shot = last_screenshot();
+    for (const auto& o : browser["objects"])
+        if (o["active"].get<bool>() && o.contains("text") && o["text"]["text"].get<std::string>().find(c.heading) != std::string::npos)
+            expect_drawn(shot, browser, o["path"]);
+    expect_drawn(shot, browser, titles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FirstStartJourney,
+                         ::testing::Values(FirstStart { "English", "Item 1: English", "Featured" },
+                                           FirstStart { "French", "Item 2: Français", "À la une" },
+                                           FirstStart { "Chinese", "Item 3: 中文", "精选项目" }),
+                         [](const auto& info) { return std::string(info.param.language); });
+
+} // namespace
