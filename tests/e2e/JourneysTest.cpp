@@ -165,7 +165,9 @@ protected:
     }
     void TearDown() override {
         if (HasFailure()) {
-            const fs::path kept = fs::temp_directory_path() / ("ombrelux-journey-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(name.begin(), name.end(), '/', '-');
+            const fs::path kept = fs::temp_directory_path() / ("ombrelux-journey-" + name);
             std::error_code ec;
             fs::remove_all(kept, ec);
             fs::create_directories(kept, ec);
@@ -205,6 +207,11 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         auto finished = e2e::run(OMBRELUX_APP_BINARY, args);
         m_log = read(m_dir / "app.log");
+        // What went wrong in the script, first in a failure's message.
+        std::string steps;
+        for (std::size_t at = m_log.find("script line "); at != std::string::npos; at = m_log.find("script line ", at + 1))
+            steps += m_log.substr(at, m_log.find('\n', at) - at) + "\n";
+        finished.err = steps + finished.err.substr(0, 4000);
         return finished;
     }
     json dump(const std::string& name) { return json::parse(read(m_dir / name)); }
@@ -260,7 +267,7 @@ TEST_P(FirstStartJourney, TheLanguageChoiceLeadsToTheBrowserInThatLanguage) {
                           "wait 2\n"
                           "expect-scene MainGUI\n"
                           "dump @browser.json\n");
-    ASSERT_EQ(run.status, 0) << run.err << m_log;
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dump("choice.json")["scene"], "choose_language");
     const json browser = dump("browser.json");
     EXPECT_EQ(browser["preferences"]["Language"], c.language);
@@ -274,9 +281,9 @@ TEST_P(FirstStartJourney, TheLanguageChoiceLeadsToTheBrowserInThatLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FirstStartJourney,
-                         ::testing::Values(FirstStart { "English", "Item 1: English", "Featured" },
+                         ::testing::Values(FirstStart { "English", "Item 0: English", "Featured" },
                                            FirstStart { "French", "Item 2: Français", "À la une" },
-                                           FirstStart { "Chinese", "Item 3: 中文", "精选项目" }),
+                                           FirstStart { "Chinese", "Item 1: 中文", "精选项目" }),
                          [](const auto& info) { return std::string(info.param.language); });
 
 } // namespace
