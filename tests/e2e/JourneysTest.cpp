@@ -287,3 +287,116 @@ INSTANTIATE_TEST_SUITE_P(Languages, FirstStartJourney,
                          [](const auto& info) { return std::string(info.param.language); });
 
 } // namespace
+
+namespace {
+
+// The browser's first card (the first featured sample) opened from its context menu.
+const std::string open_first_sample = "wait 2\n"
+                                      "tap 140 330\n"
+                                      "wait 0.7\n"
+                                      "tap-object Open\n"
+                                      "wait 1.5\n"
+                                      "expect-scene RenderVR\n"
+                                      "frames 5\n";
+
+TEST_F(Journeys, OpenAFeaturedSampleFromTheBrowser) {
+    set_language("English");
+    const auto run = play(open_first_sample + "dump @viewer.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json viewer = dump("viewer.json");
+    EXPECT_EQ(viewer["viewer"]["views"], 3);
+    EXPECT_EQ(viewer["viewer"]["view_index"], 0);
+    expect_room(last_screenshot(), viewer, "Harbour Gallery");
+}
+
+TEST_F(Journeys, LookAroundByDragging) {
+    set_language("English");
+    const auto run = play(open_first_sample + "dump @before.json\n"
+                                              "drag 600 300 380 200 0.5\n"
+                                              "frames 3\n"
+                                              "dump @after.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json before = object_at(dump("before.json"), "Player/Main Camera")["rotation"];
+    const json after_dump = dump("after.json");
+    const json after = object_at(after_dump, "Player/Main Camera")["rotation"];
+    EXPECT_NE(before, after) << "the drag turned the camera";
+    expect_room(last_screenshot(), after_dump, "Harbour Gallery");
+}
+
+TEST_F(Journeys, ZoomWithTheWheelWithinItsLimits) {
+    set_language("English");
+    const auto run = play(open_first_sample + "wheel 3\n"
+                                              "frames 2\n"
+                                              "dump @closer.json\n"
+                                              "wheel 40\n"
+                                              "frames 2\n"
+                                              "dump @closest.json\n"
+                                              "wheel -2\n"
+                                              "frames 3\n"
+                                              "dump @zoomed.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto fov = [&](const char* name) { return object_at(dump(name), "Player/Main Camera")["camera"]["field_of_view"].get<float>(); };
+    EXPECT_FLOAT_EQ(fov("closer.json"), 45.0f);
+    EXPECT_FLOAT_EQ(fov("closest.json"), 30.0f);
+    EXPECT_FLOAT_EQ(fov("zoomed.json"), 40.0f);
+    expect_room(last_screenshot(), dump("zoomed.json"), "Harbour Gallery");
+}
+
+// Pixels of the floor menu's buttons colour in one eye: how many, and their mean column.
+std::pair<int, double> panel_pixels(const engine::gfx::Image& shot, int x0, int x1) {
+    int count = 0;
+    double sum = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = pixel(shot, x, y);
+            if (std::abs(p[0] - 0x2E) < 8 && std::abs(p[1] - 0x3E) < 8 && std::abs(p[2] - 0x52) < 8) {
+                ++count;
+                sum += x - x0;
+            }
+        }
+    return { count, count ? sum / count : 0.0 };
+}
+
+TEST_F(Journeys, VrModeAndItsFloorMenu) {
+    set_language("English");
+    const auto run = play(open_first_sample + "key V\n"
+                                              "wait 1.5\n"
+                                              "frames 10\n"
+                                              "gyro 28 0 0\n"
+                                              "frames 5\n"
+                                              "dump @vr.json\n"
+                                              "key Return\n"
+                                              "frames 3\n"
+                                              "dump @pressed.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json vr = dump("vr.json");
+    EXPECT_EQ(vr["viewer"]["vr_mode"], true);
+    EXPECT_EQ(vr["vr"]["stereo"], true);
+    EXPECT_TRUE(active(vr, "Player/Floor_Canvas"));
+    EXPECT_EQ(dump("pressed.json")["viewer"]["slide_show"], true) << "Return pressed the button under the gaze";
+    const auto shot = last_screenshot();
+    ASSERT_TRUE(shot.pixels);
+    const int eye = shot.width / 2;
+    const auto [left_count, left_x] = panel_pixels(shot, 0, eye);
+    const auto [right_count, right_x] = panel_pixels(shot, eye, shot.width);
+    EXPECT_GT(left_count, 2000) << "the floor menu is in the left eye";
+    EXPECT_GT(right_count, 2000) << "and in the right eye";
+    EXPECT_NEAR(left_x, right_x, 20.0) << "at the same place";
+}
+
+TEST_F(Journeys, ASlideShowStepsToTheNextView) {
+    set_language("English");
+    const auto run = play(open_first_sample + "key S\n"
+                                              "frames 2\n"
+                                              "dump @started.json\n"
+                                              "wait 12.5\n"
+                                              "frames 5\n"
+                                              "dump @stepped.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dump("started.json")["viewer"]["slide_show"], true);
+    const json stepped = dump("stepped.json");
+    EXPECT_EQ(stepped["viewer"]["view_index"], 1);
+    expect_room(last_screenshot(), stepped, "Harbour Gallery");
+}
+
+} // namespace
