@@ -400,3 +400,153 @@ TEST_F(Journeys, ASlideShowStepsToTheNextView) {
 }
 
 } // namespace
+
+namespace {
+
+const std::string sign_in_from_the_side_menu(const std::string& user, const std::string& password) {
+    return "wait 1\n"
+           "tap-object Hamburger\n"
+           "frames 2\n"
+           "tap-object SignIn\n"
+           "frames 3\n"
+           "expect-scene Login\n"
+           "tap-object InputField_username\n"
+           "type " + user + "\n"
+           "key Tab\n"
+           "type " + password + "\n"
+           "key Return\n"
+           "wait 1.5\n"
+           "expect-scene MainGUI\n";
+}
+const std::string to_own_projects = "drag 480 600 60 600 0.3\nwait 1.5\n";
+
+TEST_F(Journeys, SignInFromTheSideMenuBringsTheOwnProjects) {
+    set_language("English");
+    const auto run = play(sign_in_from_the_side_menu(m_server->demo_user, m_server->demo_password) + "wait 4\n" + to_own_projects +
+                          "dump @own.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string token = read(m_device / "token.cookie");
+    EXPECT_FALSE(token.empty());
+    EXPECT_NE(token, "NULL");
+    const json own = dump("own.json");
+    const auto shown = texts_at(own, titles);
+    EXPECT_TRUE(has(shown, "Riverside Loft") && has(shown, "Garden Pavilion")) << all_texts(own);
+    EXPECT_EQ(active_count(own, dots), 2);
+    expect_drawn(last_screenshot(), own, titles);
+}
+
+// The status line at the bottom counts the views while they arrive over a slow link.
+TEST_F(Journeys, SyncShowsItsProgressAndEnds) {
+    ASSERT_EQ(command({ "login", "--user", m_server->demo_user, "--password-stdin" }, m_server->demo_password + "\n").status, 0);
+    e2e::SlowLink link(m_server->port(), std::chrono::milliseconds(25));
+    m_config = m_server->write_app_config(m_dir / "slow.toml", link.port());
+    set_language("English");
+    std::string script = "frames 2\n";
+    for (int i = 0; i < 16; ++i) script += "wait 0.5\ndump @progress" + std::to_string(i) + ".json\n";
+    script += "wait 2\n" + to_own_projects + "dump @own.json\n";
+    const auto run = play(script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::regex counting("Getting projects · ([0-9]+) of ([0-9]+) views");
+    std::vector<int> done;
+    bool ended = false;
+    for (int i = 0; i < 16; ++i) {
+        const std::string texts = all_texts(dump("progress" + std::to_string(i) + ".json"));
+        std::smatch m;
+        if (std::regex_search(texts, m, counting)) {
+            done.push_back(std::stoi(m[1]));
+            EXPECT_LE(done.back(), std::stoi(m[2]));
+        } else if (!done.empty() && texts.find("Getting projects") == std::string::npos) {
+            ended = true;
+        }
+    }
+    ASSERT_GE(done.size(), 2u) << "the progress was shown while the views arrived";
+    EXPECT_LT(done.front(), done.back()) << "and counted up";
+    EXPECT_TRUE(ended) << "the line went when the sync finished";
+    const json own = dump("own.json");
+    EXPECT_TRUE(has(texts_at(own, titles), "Riverside Loft")) << all_texts(own);
+    expect_drawn(last_screenshot(), own, titles);
+}
+
+// Swiping through the three categories of a signed-in user who entered a code.
+TEST_F(Journeys, BrowseTheThreeCategories) {
+    sign_in_and_sync();
+    set_language("French");
+    const auto run = play("wait 3\n"
+                          "dump @samples.json\n" + to_own_projects + "dump @own.json\n" + to_own_projects +
+                          "dump @shared.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json samples = dump("samples.json"), own = dump("own.json"), shared = dump("shared.json");
+    EXPECT_EQ(active_count(samples, dots), 3);
+    EXPECT_TRUE(has(texts_at(samples, titles), "Harbour Gallery")) << all_texts(samples);
+    EXPECT_TRUE(has(texts_at(own, titles), "Garden Pavilion")) << all_texts(own);
+    EXPECT_TRUE(has(texts_at(shared, titles), "Lake House")) << all_texts(shared);
+    expect_drawn(last_screenshot(), shared, titles);
+}
+
+TEST_F(Journeys, EnterAShareCodeFromTheSideMenu) {
+    set_language("English");
+    const auto run = play("wait 1\n"
+                          "tap-object Hamburger\n"
+                          "frames 2\n"
+                          "tap-object EnterCode\n"
+                          "frames 3\n"
+                          "expect-scene share_with_code\n"
+                          "tap-object ShareCode\n"
+                          "type " + m_server->demo_code + "\n"
+                          "key Return\n"
+                          "wait 3\n"
+                          "expect-scene MainGUI\n"
+                          "wait 2\n" + to_own_projects + "dump @shared.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
+    const json shared = dump("shared.json");
+    EXPECT_TRUE(has(texts_at(shared, titles), "Lake House")) << all_texts(shared);
+    expect_drawn(last_screenshot(), shared, titles);
+}
+
+TEST_F(Journeys, DeleteAnOwnProject) {
+    sign_in_and_sync();
+    set_language("English");
+    const auto run = play("wait 3\n" + to_own_projects + "dump @own.json\n"
+                          "tap 140 330\n"
+                          "wait 0.7\n"
+                          "tap-object Delete\n"
+                          "frames 2\n"
+                          "dump @dialog.json\n"
+                          "tap-object Yes\n"
+                          "wait 1\n"
+                          "dump @deleted.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto before = texts_at(dump("own.json"), titles);
+    const auto question = texts_at(dump("dialog.json"), "Canvas/Delete Dialog/Panel/Heading");
+    ASSERT_EQ(question.size(), 1u);
+    const std::string gone = has(before, "Riverside Loft") && question[0].find("Riverside Loft") != std::string::npos ? "Riverside Loft" : "Garden Pavilion";
+    EXPECT_NE(question[0].find(gone), std::string::npos) << question[0];
+    const json deleted = dump("deleted.json");
+    const auto after = texts_at(deleted, titles);
+    EXPECT_FALSE(has(after, gone));
+    EXPECT_EQ(after.size() + 1, before.size());
+    const auto listed = command({ "list" });
+    EXPECT_EQ(listed.out.find(gone), std::string::npos) << listed.out;
+    expect_drawn(last_screenshot(), deleted, titles);
+}
+
+TEST_F(Journeys, SignOutFromTheSideMenu) {
+    sign_in_and_sync();
+    set_language("English");
+    const auto run = play("wait 3\n"
+                          "dump @signed_in.json\n"
+                          "tap-object Hamburger\n"
+                          "frames 2\n"
+                          "tap-object SignIn\n"
+                          "wait 1\n"
+                          "dump @signed_out.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(active_count(dump("signed_in.json"), dots), 3);
+    const json out = dump("signed_out.json");
+    EXPECT_EQ(read(m_device / "token.cookie"), "NULL");
+    EXPECT_EQ(active_count(out, dots), 2) << "the own category's dot goes";
+    expect_drawn(last_screenshot(), out, titles);
+}
+
+} // namespace
