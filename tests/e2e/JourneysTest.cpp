@@ -21,6 +21,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -547,6 +548,114 @@ TEST_F(Journeys, SignOutFromTheSideMenu) {
     EXPECT_EQ(read(m_device / "token.cookie"), "NULL");
     EXPECT_EQ(active_count(out, dots), 2) << "the own category's dot goes";
     expect_drawn(last_screenshot(), out, titles);
+}
+
+} // namespace
+
+namespace {
+
+// Share an own project four ways from the browser's context menu; the server's outbox and
+// share list hold what went out.
+TEST_F(Journeys, ShareAnOwnProjectFourWays) {
+    sign_in_and_sync();
+    set_language("English");
+    const auto run = play("wait 3\n" + to_own_projects +
+                          "tap 140 330\n"
+                          "wait 0.7\n"
+                          "tap-object Share\n"
+                          "wait 1\n"
+                          "expect-scene share_with\n"
+                          "wait 1\n"
+                          "tap-object EmailShareButton\n"
+                          "tap-object email\n"
+                          "type friend@example.org\n"
+                          "tap-object EmailSendButton\n"
+                          "wait 2\n"
+                          "tap-object native_share_button\n"
+                          "tap-object native_contact_name\n"
+                          "type Bob\n"
+                          "tap-object NativeSendButton\n"
+                          "wait 2\n"
+                          "tap-object QuorvelShareButton\n"
+                          "frames 2\n"
+                          "dump @maker.json\n"
+                          "tap-object QuorvelSendButton\n"
+                          "wait 2\n"
+                          "dump @maker_sent.json\n"
+                          "tap-object HTMLShareButton\n"
+                          "wait 1\n"
+                          "tap-object Canvas/Scroll_view2/view_list/Thumbnail 0/Preview\n"
+                          "tap-object html_email\n"
+                          "type guest@example.org\n"
+                          "tap-object HTMLSendButton\n"
+                          "wait 2\n"
+                          "dump @shared.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto admin = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), { "admin", "--data-dir", (m_dir / "server").string() });
+        return e2e::run(OMBRELUX_SERVER_BINARY, args).out;
+    };
+    const std::string outbox = admin({ "outbox" });
+    EXPECT_NE(outbox.find("\tshare\tfriend@example.org\t"), std::string::npos) << outbox;
+    EXPECT_NE(outbox.find("\tpanorama\tguest@example.org\t"), std::string::npos) << outbox;
+    const std::string shares = admin({ "list", "shares" });
+    EXPECT_TRUE(std::regex_search(shares, std::regex("[A-Za-z0-9]{6}\tcode\tproject [0-9]+\tBob\tlive\n"))) << shares;
+    EXPECT_NE(m_log.find("maker"), std::string::npos) << "the maker was asked";
+    const json shared = dump("shared.json");
+    EXPECT_EQ(shared["scene"], "share_with");
+    expect_drawn(last_screenshot(), shared, "Canvas/TitleBar/Text");
+}
+
+// Offline: the server is gone; every synchronised project still opens and shows its room, and
+// the screen that needs the network says it cannot reach the server.
+TEST_F(Journeys, AnOfflineStartStillShowsEverySynchronisedProject) {
+    sign_in_and_sync();
+    m_server.reset();
+    set_language("English");
+    const auto run = play("wait 2\n"
+                          "dump @browser.json\n"
+                          "tap-object Hamburger\n"
+                          "frames 2\n"
+                          "tap-object EnterCode\n"
+                          "frames 3\n"
+                          "expect-scene share_with_code\n"
+                          "tap-object ShareCode\n"
+                          "type ABC123\n"
+                          "key Return\n"
+                          "wait 2\n"
+                          "dump @code.json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json browser = dump("browser.json");
+    EXPECT_TRUE(has(texts_at(browser, titles), "Harbour Gallery")) << all_texts(browser);
+    EXPECT_EQ(active_count(browser, dots), 3);
+    const json code = dump("code.json");
+    EXPECT_EQ(shown_text(code, "Canvas/StatusText"), "Cannot reach the server. Check your connection and try again.") << all_texts(code);
+    expect_drawn(last_screenshot(), code, "Canvas/StatusText");
+
+    // Each project folder on the device opens in the viewer and shows one of the demo's rooms.
+    std::set<std::string> seen;
+    int folders = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(m_device)) {
+        if (!entry.is_directory() || !entry.path().filename().string().starts_with("VIEW_")) continue;
+        const fs::path project = entry.path().parent_path();
+        const std::string relative = fs::relative(project, m_device).string();
+        if (seen.count(relative)) continue;
+        seen.insert(relative);
+        ++folders;
+        SCOPED_TRACE(relative);
+        const auto opened = play("frames 5\ndump @viewer.json\n", { "--scene", "RenderVR", "--project", relative });
+        ASSERT_EQ(opened.status, 0) << opened.err;
+        const auto shot = last_screenshot();
+        ASSERT_TRUE(shot.pixels);
+        const json viewer = dump("viewer.json");
+        bool matched = false;
+        for (const DemoProject& p : demo_projects) {
+            const auto report = best_room(shot, viewer, p);
+            matched = matched || (report.mismatched == 0 && report.checked > 3000);
+        }
+        EXPECT_TRUE(matched) << "the viewer shows a demo room";
+    }
+    EXPECT_EQ(folders, 6) << "three samples, two own projects and the shared one";
 }
 
 } // namespace
