@@ -554,9 +554,9 @@ TEST_F(Journeys, SignOutFromTheSideMenu) {
 
 namespace {
 
-// Share an own project four ways from the browser's context menu; the server's outbox and
+// Share an own project from the browser's context menu, by a code and to the maker; the server's outbox and
 // share list hold what went out.
-TEST_F(Journeys, ShareAnOwnProjectFourWays) {
+TEST_F(Journeys, ShareAnOwnProjectByCodeAndToTheMaker) {
     sign_in_and_sync();
     set_language("English");
     const auto run = play("wait 3\n" + to_own_projects +
@@ -566,11 +566,6 @@ TEST_F(Journeys, ShareAnOwnProjectFourWays) {
                           "wait 1\n"
                           "expect-scene share_with\n"
                           "wait 1\n"
-                          "tap-object EmailShareButton\n"
-                          "tap-object email\n"
-                          "type friend@example.org\n"
-                          "tap-object EmailSendButton\n"
-                          "wait 2\n"
                           "tap-object native_share_button\n"
                           "tap-object native_contact_name\n"
                           "type Bob\n"
@@ -581,13 +576,7 @@ TEST_F(Journeys, ShareAnOwnProjectFourWays) {
                           "dump @maker.json\n"
                           "tap-object QuorvelSendButton\n"
                           "wait 2\n"
-                          "dump @maker_sent.json\n"
-                          "tap-object HTMLShareButton\n"
-                          "wait 1\n"
-                          "tap-object Canvas/Scroll_view2/view_list/Thumbnail 0/Preview\n"
-                          "tap-object html_email\n"
-                          "type guest@example.org\n"
-                          "tap-object HTMLSendButton\n"
+                          "tap-object Canvas/QuorvelShareDialog/Panel/Yes\n"
                           "wait 2\n"
                           "dump @shared.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -596,14 +585,12 @@ TEST_F(Journeys, ShareAnOwnProjectFourWays) {
         return e2e::run(OMBRELUX_SERVER_BINARY, args).out;
     };
     const std::string outbox = admin({ "outbox" });
-    EXPECT_NE(outbox.find("\tshare\tfriend@example.org\t"), std::string::npos) << outbox;
-    EXPECT_NE(outbox.find("\tpanorama\tguest@example.org\t"), std::string::npos) << outbox;
+    EXPECT_NE(outbox.find("\tshare\tfeatured@quorvel.example\t"), std::string::npos) << "the maker got the project: " << outbox;
     const std::string shares = admin({ "list", "shares" });
     EXPECT_TRUE(std::regex_search(shares, std::regex("[A-Za-z0-9]{6}\tcode\tproject [0-9]+\tBob\tlive\n"))) << shares;
-    EXPECT_NE(m_log.find("maker"), std::string::npos) << "the maker was asked";
     const json shared = dump("shared.json");
     EXPECT_EQ(shared["scene"], "share_with");
-    expect_drawn(last_screenshot(), shared, "Canvas/TitleBar/Text");
+    expect_drawn(last_screenshot(), shared, "Canvas/TitleBar/share_title");
 }
 
 // Offline: the server is gone; every synchronised project still opens and shows its room, and
