@@ -195,11 +195,12 @@ protected:
         ASSERT_EQ(command({ "sync" }).status, 0);
         ASSERT_EQ(command({ "get-code", m_server->demo_code }).status, 0);
     }
-    // Runs the app in a window with `script` (every "@" in it becomes this journey's folder);
+    // Runs the app in a window with `script` (every "~/" in it becomes this journey's folder);
     // the script's last screenshot is taken after it by the app itself.
     e2e::Finished play(std::string script, std::vector<std::string> extra = {}) {
-        for (std::size_t at = script.find('@'); at != std::string::npos; at = script.find('@', at + m_dir.string().size()))
-            script.replace(at, 1, m_dir.string() + "/");
+        const std::string folder = m_dir.string() + "/";
+        for (std::size_t at = script.find("~/"); at != std::string::npos; at = script.find("~/", at + folder.size()))
+            script.replace(at, 2, folder);
         const fs::path file = m_dir / "script.txt";
         std::ofstream(file) << script;
         std::vector<std::string> args { "--data-dir", m_device.string(), "--config", m_config.string(), "--deployment", "local",
@@ -260,14 +261,14 @@ TEST_P(FirstStartJourney, TheLanguageChoiceLeadsToTheBrowserInThatLanguage) {
     const FirstStart& c = GetParam();
     const auto run = play("frames 2\n"
                           "expect-scene choose_language\n"
-                          "dump @choice.json\n"
+                          "dump ~/choice.json\n"
                           "tap-object Dropdown\n"
                           "frames 2\n"
                           "tap-object " + std::string(c.item) + "\n"
                           "tap-object OK\n"
                           "wait 2\n"
                           "expect-scene MainGUI\n"
-                          "dump @browser.json\n");
+                          "dump ~/browser.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dump("choice.json")["scene"], "choose_language");
     const json browser = dump("browser.json");
@@ -302,7 +303,7 @@ const std::string open_first_sample = "wait 2\n"
 
 TEST_F(Journeys, OpenAFeaturedSampleFromTheBrowser) {
     set_language("English");
-    const auto run = play(open_first_sample + "dump @viewer.json\n");
+    const auto run = play(open_first_sample + "dump ~/viewer.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const json viewer = dump("viewer.json");
     EXPECT_EQ(viewer["viewer"]["views"], 3);
@@ -312,10 +313,10 @@ TEST_F(Journeys, OpenAFeaturedSampleFromTheBrowser) {
 
 TEST_F(Journeys, LookAroundByDragging) {
     set_language("English");
-    const auto run = play(open_first_sample + "dump @before.json\n"
+    const auto run = play(open_first_sample + "dump ~/before.json\n"
                                               "drag 600 300 380 200 0.5\n"
                                               "frames 3\n"
-                                              "dump @after.json\n");
+                                              "dump ~/after.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const json before = object_at(dump("before.json"), "Player/Main Camera")["rotation"];
     const json after_dump = dump("after.json");
@@ -328,13 +329,13 @@ TEST_F(Journeys, ZoomWithTheWheelWithinItsLimits) {
     set_language("English");
     const auto run = play(open_first_sample + "wheel 3\n"
                                               "frames 2\n"
-                                              "dump @closer.json\n"
+                                              "dump ~/closer.json\n"
                                               "wheel 40\n"
                                               "frames 2\n"
-                                              "dump @closest.json\n"
+                                              "dump ~/closest.json\n"
                                               "wheel -2\n"
                                               "frames 3\n"
-                                              "dump @zoomed.json\n");
+                                              "dump ~/zoomed.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto fov = [&](const char* name) { return object_at(dump(name), "Player/Main Camera")["camera"]["field_of_view"].get<float>(); };
     EXPECT_FLOAT_EQ(fov("closer.json"), 45.0f);
@@ -365,10 +366,10 @@ TEST_F(Journeys, VrModeAndItsFloorMenu) {
                                               "frames 10\n"
                                               "gyro 28 0 0\n"
                                               "frames 5\n"
-                                              "dump @vr.json\n"
+                                              "dump ~/vr.json\n"
                                               "key Return\n"
                                               "frames 3\n"
-                                              "dump @pressed.json\n");
+                                              "dump ~/pressed.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const json vr = dump("vr.json");
     EXPECT_EQ(vr["viewer"]["vr_mode"], true);
@@ -389,10 +390,10 @@ TEST_F(Journeys, ASlideShowStepsToTheNextView) {
     set_language("English");
     const auto run = play(open_first_sample + "key S\n"
                                               "frames 2\n"
-                                              "dump @started.json\n"
+                                              "dump ~/started.json\n"
                                               "wait 12.5\n"
                                               "frames 5\n"
-                                              "dump @stepped.json\n");
+                                              "dump ~/stepped.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dump("started.json")["viewer"]["slide_show"], true);
     const json stepped = dump("stepped.json");
@@ -424,7 +425,7 @@ const std::string to_own_projects = "drag 480 600 60 600 0.3\nwait 1.5\n";
 TEST_F(Journeys, SignInFromTheSideMenuBringsTheOwnProjects) {
     set_language("English");
     const auto run = play(sign_in_from_the_side_menu(m_server->demo_user, m_server->demo_password) + "wait 4\n" + to_own_projects +
-                          "dump @own.json\n");
+                          "dump ~/own.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string token = read(m_device / "token.cookie");
     EXPECT_FALSE(token.empty());
@@ -443,8 +444,8 @@ TEST_F(Journeys, SyncShowsItsProgressAndEnds) {
     m_config = m_server->write_app_config(m_dir / "slow.toml", link.port());
     set_language("English");
     std::string script = "frames 2\n";
-    for (int i = 0; i < 16; ++i) script += "wait 0.5\ndump @progress" + std::to_string(i) + ".json\n";
-    script += "wait 2\n" + to_own_projects + "dump @own.json\n";
+    for (int i = 0; i < 16; ++i) script += "wait 0.5\ndump ~/progress" + std::to_string(i) + ".json\n";
+    script += "wait 2\n" + to_own_projects + "dump ~/own.json\n";
     const auto run = play(script);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::regex counting("Getting projects · ([0-9]+) of ([0-9]+) views");
@@ -473,8 +474,8 @@ TEST_F(Journeys, BrowseTheThreeCategories) {
     sign_in_and_sync();
     set_language("French");
     const auto run = play("wait 3\n"
-                          "dump @samples.json\n" + to_own_projects + "dump @own.json\n" + to_own_projects +
-                          "dump @shared.json\n");
+                          "dump ~/samples.json\n" + to_own_projects + "dump ~/own.json\n" + to_own_projects +
+                          "dump ~/shared.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const json samples = dump("samples.json"), own = dump("own.json"), shared = dump("shared.json");
     EXPECT_EQ(active_count(samples, dots), 3);
@@ -497,7 +498,7 @@ TEST_F(Journeys, EnterAShareCodeFromTheSideMenu) {
                           "key Return\n"
                           "wait 3\n"
                           "expect-scene MainGUI\n"
-                          "wait 2\n" + to_own_projects + "dump @shared.json\n");
+                          "wait 2\n" + to_own_projects + "dump ~/shared.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
     const json shared = dump("shared.json");
@@ -508,15 +509,15 @@ TEST_F(Journeys, EnterAShareCodeFromTheSideMenu) {
 TEST_F(Journeys, DeleteAnOwnProject) {
     sign_in_and_sync();
     set_language("English");
-    const auto run = play("wait 3\n" + to_own_projects + "dump @own.json\n"
+    const auto run = play("wait 3\n" + to_own_projects + "dump ~/own.json\n"
                           "tap 140 330\n"
                           "wait 0.7\n"
                           "tap-object Delete\n"
                           "frames 2\n"
-                          "dump @dialog.json\n"
+                          "dump ~/dialog.json\n"
                           "tap-object Yes\n"
                           "wait 1\n"
-                          "dump @deleted.json\n");
+                          "dump ~/deleted.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto before = texts_at(dump("own.json"), titles);
     const auto question = texts_at(dump("dialog.json"), "Canvas/Delete Dialog/Panel/Heading");
@@ -536,12 +537,12 @@ TEST_F(Journeys, SignOutFromTheSideMenu) {
     sign_in_and_sync();
     set_language("English");
     const auto run = play("wait 3\n"
-                          "dump @signed_in.json\n"
+                          "dump ~/signed_in.json\n"
                           "tap-object Hamburger\n"
                           "frames 2\n"
                           "tap-object SignIn\n"
                           "wait 1\n"
-                          "dump @signed_out.json\n");
+                          "dump ~/signed_out.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(active_count(dump("signed_in.json"), dots), 3);
     const json out = dump("signed_out.json");
@@ -554,9 +555,9 @@ TEST_F(Journeys, SignOutFromTheSideMenu) {
 
 namespace {
 
-// Share an own project from the browser's context menu, by a code and to the maker; the server's outbox and
+// Share an own project four ways from the browser's context menu; the server's outbox and
 // share list hold what went out.
-TEST_F(Journeys, ShareAnOwnProjectByCodeAndToTheMaker) {
+TEST_F(Journeys, ShareAnOwnProjectFourWays) {
     sign_in_and_sync();
     set_language("English");
     const auto run = play("wait 3\n" + to_own_projects +
@@ -566,6 +567,12 @@ TEST_F(Journeys, ShareAnOwnProjectByCodeAndToTheMaker) {
                           "wait 1\n"
                           "expect-scene share_with\n"
                           "wait 1\n"
+                          "tap-object EmailShareButton\n"
+                          "frames 2\n"
+                          "tap-object email\n"
+                          "type friend@example.org\n"
+                          "tap-object EmailSendButton\n"
+                          "wait 2\n"
                           "tap-object native_share_button\n"
                           "tap-object native_contact_name\n"
                           "type Bob\n"
@@ -573,12 +580,19 @@ TEST_F(Journeys, ShareAnOwnProjectByCodeAndToTheMaker) {
                           "wait 2\n"
                           "tap-object QuorvelShareButton\n"
                           "frames 2\n"
-                          "dump @maker.json\n"
+                          "dump ~/maker.json\n"
                           "tap-object QuorvelSendButton\n"
                           "wait 2\n"
                           "tap-object Canvas/QuorvelShareDialog/Panel/Yes\n"
                           "wait 2\n"
-                          "dump @shared.json\n");
+                          "tap-object HTMLShareButton\n"
+                          "wait 1\n"
+                          "tap-object Canvas/Scroll_view2/view_list/Thumbnail 0/Preview\n"
+                          "tap-object html_email\n"
+                          "type guest@example.org\n"
+                          "tap-object HTMLSendButton\n"
+                          "wait 2\n"
+                          "dump ~/shared.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto admin = [&](std::vector<std::string> args) {
         args.insert(args.begin(), { "admin", "--data-dir", (m_dir / "server").string() });
@@ -586,6 +600,8 @@ TEST_F(Journeys, ShareAnOwnProjectByCodeAndToTheMaker) {
     };
     const std::string outbox = admin({ "outbox" });
     EXPECT_NE(outbox.find("\tshare\tfeatured@quorvel.example\t"), std::string::npos) << "the maker got the project: " << outbox;
+    EXPECT_NE(outbox.find("\tshare\tfriend@example.org\t"), std::string::npos) << "the friend got the project: " << outbox;
+    EXPECT_NE(outbox.find("\tpanorama\tguest@example.org\t"), std::string::npos) << "the guest got a panorama: " << outbox;
     const std::string shares = admin({ "list", "shares" });
     EXPECT_TRUE(std::regex_search(shares, std::regex("[A-Za-z0-9]{6}\tcode\tproject [0-9]+\tBob\tlive\n"))) << shares;
     const json shared = dump("shared.json");
@@ -600,7 +616,7 @@ TEST_F(Journeys, AnOfflineStartStillShowsEverySynchronisedProject) {
     m_server.reset();
     set_language("English");
     const auto run = play("wait 2\n"
-                          "dump @browser.json\n"
+                          "dump ~/browser.json\n"
                           "tap-object Hamburger\n"
                           "frames 2\n"
                           "tap-object EnterCode\n"
@@ -610,7 +626,7 @@ TEST_F(Journeys, AnOfflineStartStillShowsEverySynchronisedProject) {
                           "type ABC123\n"
                           "key Return\n"
                           "wait 2\n"
-                          "dump @code.json\n");
+                          "dump ~/code.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const json browser = dump("browser.json");
     EXPECT_TRUE(has(texts_at(browser, titles), "Harbour Gallery")) << all_texts(browser);
@@ -630,7 +646,7 @@ TEST_F(Journeys, AnOfflineStartStillShowsEverySynchronisedProject) {
         seen.insert(relative);
         ++folders;
         SCOPED_TRACE(relative);
-        const auto opened = play("frames 5\ndump @viewer.json\n", { "--scene", "RenderVR", "--project", relative });
+        const auto opened = play("frames 5\ndump ~/viewer.json\n", { "--scene", "RenderVR", "--project", relative });
         ASSERT_EQ(opened.status, 0) << opened.err;
         const auto shot = last_screenshot();
         ASSERT_TRUE(shot.pixels);
