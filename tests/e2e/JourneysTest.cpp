@@ -213,7 +213,7 @@ protected:
         std::string steps;
         for (std::size_t at = m_log.find("script line "); at != std::string::npos; at = m_log.find("script line ", at + 1))
             steps += m_log.substr(at, m_log.find('\n', at) - at) + "\n";
-        finished.err = steps + finished.err.substr(0, 4000);
+        finished.err = steps + finished.err.substr(finished.err.size() > 4000 ? finished.err.size() - 4000 : 0);
         return finished;
     }
     json dump(const std::string& name) { return json::parse(read(m_dir / name)); }

@@ -236,34 +236,37 @@ SlowLink::~SlowLink() {
 }
 
 XDisplay::XDisplay() {
-    for (int n = 200; n < 400; ++n) {
-        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-        const std::string display = ":" + std::to_string(n);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-            }
-            ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-            ::_exit(127);
+    // Xvfb picks the display itself (-displayfd), taking its lock atomically: two tests starting
+    // at once never end up sharing one server that only one of them started.
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
         }
-        if (m_pid < 0) return;
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;  // lost the race for this display: try the next
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (m_pid > 0 && fs::exists(socket)) {
-            m_name = display;
-            return;
-        }
+        ::dup2(pipe_fds[1], 3);  // without O_CLOEXEC
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+        ::_exit(127);
     }
+    ::close(pipe_fds[1]);
+    if (m_pid < 0) {
+        ::close(pipe_fds[0]);
+        return;
+    }
+    std::string number;
+    char c = 0;
+    while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipe_fds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        return;
+    }
+    m_name = ":" + number;
 }
 
 XDisplay::~XDisplay() {
