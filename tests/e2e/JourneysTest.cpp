@@ -67,6 +67,14 @@ std::vector<std::string> texts_at(const json& dump, const std::string& path) {
     return out;
 }
 
+// The path of the first active text holding `fragment`, or "".
+std::string path_showing(const json& dump, const std::string& fragment) {
+    for (const auto& o : dump["objects"])
+        if (o["active"].get<bool>() && o.contains("text") && o["text"]["text"].get<std::string>().find(fragment) != std::string::npos)
+            return o["path"];
+    return {};
+}
+
 int active_count(const json& dump, const std::string& path) {
     int n = 0;
     for (const auto& o : dump["objects"]) n += o["path"] == path && o["active"].get<bool>();
@@ -254,6 +262,8 @@ struct FirstStart {
     const char* item;     // the dropdown entry
     const char* heading;  // the browser's heading for the samples
 };
+
+void PrintTo(const FirstStart& c, std::ostream* os) { *os << c.language; }
 
 class FirstStartJourney : public Journeys, public ::testing::WithParamInterface<FirstStart> {};
 
@@ -580,7 +590,6 @@ TEST_F(Journeys, ShareAnOwnProjectFourWays) {
                           "wait 2\n"
                           "tap-object QuorvelShareButton\n"
                           "frames 2\n"
-                          "dump ~/maker.json\n"
                           "tap-object QuorvelSendButton\n"
                           "wait 2\n"
                           "tap-object Canvas/QuorvelShareDialog/Panel/Yes\n"
@@ -606,6 +615,7 @@ TEST_F(Journeys, ShareAnOwnProjectFourWays) {
     EXPECT_TRUE(std::regex_search(shares, std::regex("[A-Za-z0-9]{6}\tcode\tproject [0-9]+\tBob\tlive\n"))) << shares;
     const json shared = dump("shared.json");
     EXPECT_EQ(shared["scene"], "share_with");
+    EXPECT_NE(shown_text(shared, "Canvas/share_gui_text"), "Sharing failed. Please try again.");
     expect_drawn(last_screenshot(), shared, "Canvas/TitleBar/share_title");
 }
 
@@ -631,6 +641,8 @@ TEST_F(Journeys, AnOfflineStartStillShowsEverySynchronisedProject) {
     const json browser = dump("browser.json");
     EXPECT_TRUE(has(texts_at(browser, titles), "Harbour Gallery")) << all_texts(browser);
     EXPECT_EQ(active_count(browser, dots), 3);
+    const std::string status = path_showing(browser, "Check your connection.");
+    EXPECT_FALSE(status.empty()) << "the browser's sync says it could not update: " << all_texts(browser);
     const json code = dump("code.json");
     EXPECT_EQ(shown_text(code, "Canvas/StatusText"), "Cannot reach the server. Check your connection and try again.") << all_texts(code);
     expect_drawn(last_screenshot(), code, "Canvas/StatusText");
