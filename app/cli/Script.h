@@ -29,6 +29,7 @@ struct ScriptCommand {
     glm::vec2 from { 0.0f };
     glm::vec2 to { 0.0f };
     glm::vec3 angles { 0.0f };  // pitch, yaw, roll degrees
+    float steps { 0.0f };       // mouse-wheel steps
     std::string text;           // object or scene name, key, typed text, file
 };
 

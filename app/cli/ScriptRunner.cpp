@@ -110,7 +110,7 @@ engine::Task ScriptRunner::play() {
             co_await engine::next_frame();
             break;
         case ScriptOp::Wheel:
-            input->inject_wheel(static_cast<float>(c.seconds));
+            input->inject_wheel(c.steps);
             co_await engine::next_frame();
             break;
         case ScriptOp::Gyro:
