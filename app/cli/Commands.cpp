@@ -195,6 +195,10 @@ private:
         std::string code = m_options.arguments.front();
         co_await m_sync->get_shared_meta_data_and_download(std::move(code), std::move(note), false);
         m_sync->set_observer(nullptr);
+        if (*result == errors_for_share_with_code::CONNECTION_ERROR) {
+            fail("cannot reach the server");
+            co_return;
+        }
         if (*result != errors_for_share_with_code::NO_ERROR) {
             fail("the server knows no share code " + m_options.arguments.front());
             co_return;

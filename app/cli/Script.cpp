@@ -31,6 +31,7 @@ constexpr double most_seconds = 7 * 24 * 3600.0;  // a week
 constexpr double most_frames = 1e12;
 constexpr double most_pixels = 1e6;
 constexpr double most_degrees = 3600.0;
+constexpr double most_wheel_steps = 1000.0;
 
 // The rest of the line after the command word, as typed (inner spaces kept).
 std::string rest_of(std::string_view line, std::string_view command) {
@@ -104,6 +105,11 @@ struct LineParser {
             if (!n) return std::unexpected(n.error());
             c.op = ScriptOp::Gyro;
             c.angles = { float((*n)[0]), float((*n)[1]), float((*n)[2]) };
+        } else if (w == "wheel") {
+            auto n = numbers(1, "STEPS", false, most_wheel_steps);
+            if (!n) return std::unexpected(n.error());
+            c.op = ScriptOp::Wheel;
+            c.steps = static_cast<float>((*n)[0]);
         } else if (w == "key") {
             if (words.size() != 2) return fail("key expects one key name (back, Return, Left, ...)");
             c.op = ScriptOp::Key;

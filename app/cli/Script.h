@@ -6,6 +6,7 @@
 //   wait SECONDS | frames N | tap X Y | tap-object NAME | drag X1 Y1 X2 Y2 SECONDS
 //   key back | key NAME | type TEXT | screenshot FILE | gyro PITCH YAW ROLL | dump FILE
 //   expect-scene NAME | tap-gui TEXT (the immediate-mode control showing TEXT, spaces around it ignored)
+//   wheel STEPS (mouse-wheel steps for one frame, positive away from the user)
 
 #include <expected>
 #include <filesystem>
@@ -18,7 +19,7 @@
 
 namespace app {
 
-enum class ScriptOp { Wait, Frames, Tap, TapObject, Drag, Key, Type, Screenshot, Gyro, Dump, ExpectScene, TapGui };
+enum class ScriptOp { Wait, Frames, Tap, TapObject, Drag, Key, Type, Screenshot, Gyro, Dump, ExpectScene, TapGui, Wheel };
 
 struct ScriptCommand {
     ScriptOp op { ScriptOp::Wait };
@@ -28,6 +29,7 @@ struct ScriptCommand {
     glm::vec2 from { 0.0f };
     glm::vec2 to { 0.0f };
     glm::vec3 angles { 0.0f };  // pitch, yaw, roll degrees
+    float steps { 0.0f };       // mouse-wheel steps
     std::string text;           // object or scene name, key, typed text, file
 };
 

@@ -109,6 +109,10 @@ engine::Task ScriptRunner::play() {
             input->inject_text(c.text);
             co_await engine::next_frame();
             break;
+        case ScriptOp::Wheel:
+            input->inject_wheel(c.steps);
+            co_await engine::next_frame();
+            break;
         case ScriptOp::Gyro:
             input->inject_gyro(c.angles.x, c.angles.y, c.angles.z);
             co_await engine::next_frame();

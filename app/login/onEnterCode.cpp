@@ -95,8 +95,10 @@ void onEnterCode::return_scene(errors_for_share_with_code error) {
     stop_all_tasks();
     loading_flag = false;
     const bool invalid = error == errors_for_share_with_code::INVALID_CODE;
-    engine::log_line(invalid ? "INVALID_CODE" : "NO_ERROR");
+    const bool unreachable = error == errors_for_share_with_code::CONNECTION_ERROR;
+    engine::log_line(invalid ? "INVALID_CODE" : unreachable ? "CONNECTION_ERROR" : "NO_ERROR");
     if (invalid) start_task(ShowMessage(invalid_code, kMessageSeconds));
+    else if (unreachable) start_task(ShowMessage(Lang().getString("CONNECTION_ERROR"), kMessageSeconds));
     else engine().scenes().load(scene_names::MainGUI);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace app {
@@ -16,6 +17,10 @@ namespace {
 
 bool has_bytes(const ServerDTO& answer) { return answer.Bytes() && !answer.Bytes()->empty(); }
 bool failed(const ServerDTO& answer) { return answer.Error() && !answer.Error()->empty(); }
+// A failure with no answer at all (its error is no "<status> <phrase>"): the network, not the code.
+bool unreachable(const ServerDTO& answer) {
+    return failed(answer) && !std::isdigit(static_cast<unsigned char>(answer.Error()->front()));
+}
 
 } // namespace
 
@@ -64,6 +69,12 @@ engine::Task SyncManager::get_shared_meta_data_and_download(std::string code, Sh
     form.set("code", code);
     std::string url = url_repo->get_enter_code_url();
     co_await request(Method::post, std::move(url), std::move(form), answer);
+    if (unreachable(*answer)) {
+        // Offline: the code may well be good, and a project shared before stays.
+        engine::log_line("Share code lookup: the server cannot be reached");
+        if (doafter) doafter(errors_for_share_with_code::CONNECTION_ERROR);
+        co_return;
+    }
     // A failed exchange is no list, whatever its body says.
     std::vector<std::string> parts = parse_shared_json_data(failed(*answer) ? std::string() : answer->text_or_empty());
     init_shared_folders();

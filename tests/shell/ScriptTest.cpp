@@ -57,6 +57,8 @@ const BadCase kBadScripts[] = {
     { "fractional_frames", "frames 1.5\n", "line 1: frames expects a whole number" },
     { "empty_dump", "dump\n", "line 1: dump expects FILE" },
     { "gyro_short", "gyro 1 2\n", "line 1: gyro expects PITCH YAW ROLL" },
+    { "wheel_without_steps", "wheel\n", "line 1: wheel expects STEPS" },
+    { "wheel_too_far", "wheel 1001\n", "line 1: wheel: \"1001\" is out of range (at most 1000)" },
     // Numbers too large for what they set are malformed, not cast into nonsense.
     { "frames_beyond_any_count", "frames 1e30\n", "line 1: frames: \"1e30\" is out of range" },
     { "frames_just_past_the_bound", "frames 1000000000001\n", "line 1: frames: \"1000000000001\" is out of range" },
@@ -84,9 +86,12 @@ INSTANTIATE_TEST_SUITE_P(Script, BadScripts, ::testing::ValuesIn(kBadScripts),
 
 TEST(Script, ParsesEveryCommandWithItsArguments) {
     auto parsed = app::parse_script("wait 0.5\nframes 3\ntap 1 2\ntap-object Item 1: 中文\ndrag 1 2 3 4 0.25\n"
-                                    "key back\ntype hello world\nscreenshot a.png\ngyro -10 20 5\ndump d.json\nexpect-scene MainGUI\n");
+                                    "key back\ntype hello world\nscreenshot a.png\ngyro -10 20 5\ndump d.json\nexpect-scene MainGUI\n"
+                                    "wheel -2.5\n");
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-    ASSERT_EQ(parsed->size(), 11u);
+    ASSERT_EQ(parsed->size(), 12u);
+    EXPECT_EQ((*parsed)[11].op, app::ScriptOp::Wheel);
+    EXPECT_FLOAT_EQ((*parsed)[11].steps, -2.5f);
     EXPECT_EQ((*parsed)[3].text, "Item 1: 中文");
     EXPECT_EQ((*parsed)[4].to, glm::vec2(3, 4));
     EXPECT_EQ((*parsed)[6].text, "hello world");

@@ -44,6 +44,7 @@ std::vector<LookupCase> lookup_cases() {
     const P lake1 { "AB12CD", "Lake House", 1, { { "11", "null" } } };
     const auto no = errors_for_share_with_code::NO_ERROR;
     const auto invalid = errors_for_share_with_code::INVALID_CODE;
+    const auto unreachable = errors_for_share_with_code::CONNECTION_ERROR;
     return {
         { "NewCodeTwoViews", {}, answer_ok("[\"11\",\"12\",\"Lake House\"]"), {}, false, {}, no,
           { view_request("11"), view_request("12") }, { lake2 }, { "AB12CD/11", "AB12CD/12" } },
@@ -55,8 +56,11 @@ std::vector<LookupCase> lookup_cases() {
         { "TypedCodeUnknown", {}, answer_ok("Invalid Code"), {}, false, {}, invalid, {}, {}, {} },
         { "WithdrawnDuringResync", lake1, answer_ok("Invalid Code"), {}, true, answer_ok("FALSE"), invalid,
           { exists_request() }, {}, {} },
-        { "ShareCheckFailsProjectStays", lake1, answer_failed("Couldn't connect to server"), {}, true,
-          answer_failed("Couldn't connect to server"), invalid, { exists_request() }, { lake1 }, { "AB12CD/11" } },
+        // No answer at all: the network is down, not the code wrong; nothing more is asked and
+        // the project stays.
+        { "ServerUnreachableProjectStays", lake1, answer_failed("Couldn't connect to server"), {}, true,
+          answer_failed("Couldn't connect to server"), unreachable, {}, { lake1 }, { "AB12CD/11" } },
+        { "TypedCodeWhileOffline", {}, answer_failed("Couldn't connect to server"), {}, false, {}, unreachable, {}, {}, {} },
         { "FalseWithErrorStatusDeletesNothing", lake1, answer_ok(""), {}, true, answer_failed("500 Internal Server Error", "FALSE"),
           invalid, { exists_request() }, { lake1 }, { "AB12CD/11" } },
         { "OtherShareAnswerKeepsProject", lake1, answer_ok("x"), {}, true, answer_ok("TRUE"), invalid, { exists_request() },
