@@ -126,7 +126,12 @@ RoomSample SyntheticRoom::wall(RoomSurface surface, float s, float t) const {
 RoomSample SyntheticRoom::floor_or_ceiling(RoomSurface surface, float s, float t) const {
     const bool floor = surface == RoomSurface::Floor;
     if (text_covers(floor ? "D" : "U", 0.0f, 0.0f, letter_height, s, t)) return { { 25, 25, 30 }, surface, feature_letter };
-    if (!floor) return { to_bytes(glm::vec3(0.86f, 0.86f, 0.80f) + glm::vec3(0.08f * s, 0.08f * t, 0.0f)), surface, feature_base };
+    // A pale ceiling in the room's own hue: face 0, the one a browser's thumbnail shows, then
+    // tells one room from another.
+    if (!floor) {
+        const glm::vec3 ceiling = glm::mix(glm::vec3(0.86f, 0.86f, 0.80f), m_wall_colours[0], 0.45f);
+        return { to_bytes(ceiling + glm::vec3(0.08f * s, 0.08f * t, 0.0f)), surface, feature_base };
+    }
     const int tile = (static_cast<int>(std::floor(s * 4.0f)) + static_cast<int>(std::floor(t * 4.0f))) & 1;
     const glm::vec3 c = tile ? glm::vec3(0.55f, 0.45f, 0.35f) : glm::vec3(0.35f, 0.28f, 0.22f);
     return { to_bytes(c + glm::vec3(0.08f * s, 0.08f * t, 0.0f)), surface, static_cast<std::uint16_t>(10 + tile) };
