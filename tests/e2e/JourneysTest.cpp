@@ -155,19 +155,11 @@ const DemoProject& project_named(const std::string& name) {
 class Journeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("ombrelux journey " + std::to_string(rd()));
-        fs::create_directories(m_dir);
-        std::string problem;
-        auto started = e2e::ReferenceServer::start(OMBRELUX_SERVER_BINARY, m_dir / "server", true, &problem);
-        ASSERT_TRUE(started) << problem;
-        m_server.emplace(std::move(*started));
-        m_config = m_server->write_app_config(m_dir / "app.toml");
-        m_device = m_dir / "device";
-        fs::create_directories(m_device);
-        m_display.emplace();
-        ASSERT_FALSE(m_display->name().empty()) << "no X server could be started";
-        ::setenv("DISPLAY", m_display->name().c_str(), 1);
+        m_world.emplace(OMBRELUX_SERVER_BINARY, "ombrelux journey ", "device");
+        ASSERT_TRUE(m_world->problem.empty()) << m_world->problem;
+        m_dir = m_world->dir;
+        m_config = m_world->config;
+        m_device = m_world->device;
         // Nothing of the user's own configuration or server data leaks in.
         ::setenv("XDG_CONFIG_HOME", (m_dir / "config-home").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_dir / "data-home").c_str(), 1);
@@ -183,10 +175,7 @@ protected:
             for (const auto& entry : fs::directory_iterator(m_dir, ec))
                 if (entry.is_regular_file()) fs::copy_file(entry.path(), kept / entry.path().filename(), ec);
         }
-        m_server.reset();
-        m_display.reset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_world.reset();
     }
 
     void set_language(const std::string& language) {
@@ -199,9 +188,9 @@ protected:
         return e2e::run(OMBRELUX_APP_BINARY, args, input);
     }
     void sign_in_and_sync() {
-        ASSERT_EQ(command({ "login", "--user", m_server->demo_user, "--password-stdin" }, m_server->demo_password + "\n").status, 0);
+        ASSERT_EQ(command({ "login", "--user", m_world->server->demo_user, "--password-stdin" }, m_world->server->demo_password + "\n").status, 0);
         ASSERT_EQ(command({ "sync" }).status, 0);
-        ASSERT_EQ(command({ "get-code", m_server->demo_code }).status, 0);
+        ASSERT_EQ(command({ "get-code", m_world->server->demo_code }).status, 0);
     }
     // Runs the app in a window with `script` (every "~/" in it becomes this journey's folder);
     // the script's last screenshot is taken after it by the app itself.
@@ -246,8 +235,7 @@ protected:
     }
 
     fs::path m_dir;
-    std::optional<e2e::ReferenceServer> m_server;
-    std::optional<e2e::XDisplay> m_display;
+    std::optional<e2e::WindowWorld> m_world;
     fs::path m_config;
     fs::path m_device;
     std::string m_log;
@@ -434,7 +422,7 @@ const std::string to_own_projects = "drag 480 600 60 600 0.3\nwait 1.5\n";
 
 TEST_F(Journeys, SignInFromTheSideMenuBringsTheOwnProjects) {
     set_language("English");
-    const auto run = play(sign_in_from_the_side_menu(m_server->demo_user, m_server->demo_password) + "wait 4\n" + to_own_projects +
+    const auto run = play(sign_in_from_the_side_menu(m_world->server->demo_user, m_world->server->demo_password) + "wait 4\n" + to_own_projects +
                           "dump ~/own.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string token = read(m_device / "token.cookie");
@@ -449,9 +437,9 @@ TEST_F(Journeys, SignInFromTheSideMenuBringsTheOwnProjects) {
 
 // The status line at the bottom counts the views while they arrive over a slow link.
 TEST_F(Journeys, SyncShowsItsProgressAndEnds) {
-    ASSERT_EQ(command({ "login", "--user", m_server->demo_user, "--password-stdin" }, m_server->demo_password + "\n").status, 0);
-    e2e::SlowLink link(m_server->port(), std::chrono::milliseconds(25));
-    m_config = m_server->write_app_config(m_dir / "slow.toml", link.port());
+    ASSERT_EQ(command({ "login", "--user", m_world->server->demo_user, "--password-stdin" }, m_world->server->demo_password + "\n").status, 0);
+    e2e::SlowLink link(m_world->server->port(), std::chrono::milliseconds(25));
+    m_config = m_world->server->write_app_config(m_dir / "slow.toml", link.port());
     set_language("English");
     std::string script = "frames 2\n";
     for (int i = 0; i < 16; ++i) script += "wait 0.5\ndump ~/progress" + std::to_string(i) + ".json\n";
@@ -504,13 +492,13 @@ TEST_F(Journeys, EnterAShareCodeFromTheSideMenu) {
                           "frames 3\n"
                           "expect-scene share_with_code\n"
                           "tap-object ShareCode\n"
-                          "type " + m_server->demo_code + "\n"
+                          "type " + m_world->server->demo_code + "\n"
                           "key Return\n"
                           "wait 3\n"
                           "expect-scene MainGUI\n"
                           "wait 2\n" + to_own_projects + "dump ~/shared.json\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
+    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_world->server->demo_code));
     const json shared = dump("shared.json");
     EXPECT_TRUE(has(texts_at(shared, titles), "Lake House")) << all_texts(shared);
     expect_drawn(last_screenshot(), shared, titles);
@@ -623,7 +611,7 @@ TEST_F(Journeys, ShareAnOwnProjectFourWays) {
 // the screen that needs the network says it cannot reach the server.
 TEST_F(Journeys, AnOfflineStartStillShowsEverySynchronisedProject) {
     sign_in_and_sync();
-    m_server.reset();
+    m_world->server.reset();
     set_language("English");
     const auto run = play("wait 2\n"
                           "dump ~/browser.json\n"

@@ -57,26 +57,16 @@ bool has(const std::vector<std::string>& all, const std::string& one) { return s
 class LoginScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
         // A data folder whose path has a space and a '#', as a user's might.
-        m_dir = fs::temp_directory_path() / ("ombrelux login #" + std::to_string(rd()));
-        fs::create_directories(m_dir);
-        std::string problem;
-        auto started = e2e::ReferenceServer::start(OMBRELUX_SERVER_BINARY, m_dir / "server", true, &problem);
-        ASSERT_TRUE(started) << problem;
-        m_server.emplace(std::move(*started));
-        m_config = m_server->write_app_config(m_dir / "app.toml");
-        m_device = m_dir / "device data";
-        m_display.emplace();
-        ASSERT_FALSE(m_display->name().empty()) << "no X server could be started";
-        ::setenv("DISPLAY", m_display->name().c_str(), 1);
+        m_world.emplace(OMBRELUX_SERVER_BINARY, "ombrelux login #", "device data");
+        ASSERT_TRUE(m_world->problem.empty()) << m_world->problem;
+        m_dir = m_world->dir;
+        m_config = m_world->config;
+        m_device = m_world->device;
         set_language("English");
     }
     void TearDown() override {
-        m_server.reset();
-        m_display.reset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_world.reset();
     }
 
     void set_language(const std::string& language) {
@@ -96,18 +86,17 @@ protected:
     std::string dump_path(const std::string& name) const { return (m_dir / name).string(); }
 
     fs::path m_dir;
-    std::optional<e2e::ReferenceServer> m_server;
-    std::optional<e2e::XDisplay> m_display;
+    std::optional<e2e::WindowWorld> m_world;
     fs::path m_config;
     fs::path m_device;
 };
 
 TEST_F(LoginScreens, AWrongPasswordShowsTheLocalisedMessageThenTheRightOneSignsInAndReturnsToTheBrowser) {
     set_language("French");
-    const std::string wrong = "not-" + m_server->demo_password;
+    const std::string wrong = "not-" + m_world->server->demo_password;
     const auto run = play("Login", "frames 3\n"
                                    "tap-object InputField_username\n"
-                                   "type " + m_server->demo_user + "\n"
+                                   "type " + m_world->server->demo_user + "\n"
                                    "key Tab\n"
                                    "type " + wrong + "\n"
                                    "key Return\n"
@@ -115,7 +104,7 @@ TEST_F(LoginScreens, AWrongPasswordShowsTheLocalisedMessageThenTheRightOneSignsI
                                    "dump " + dump_path("failed.json") + "\n"
                                    "tap-object InputField_password\n"
                                    "key Ctrl+A\n"
-                                   "type " + m_server->demo_password + "\n"
+                                   "type " + m_world->server->demo_password + "\n"
                                    "key Return\n"
                                    "wait 1.5\n"
                                    "expect-scene MainGUI\n");
@@ -123,20 +112,20 @@ TEST_F(LoginScreens, AWrongPasswordShowsTheLocalisedMessageThenTheRightOneSignsI
     const nlohmann::json failed = dump("failed.json");
     EXPECT_EQ(failed["scene"], "Login");
     EXPECT_EQ(shown_text(failed, "Canvas/ErrorMsg"), "Nom d’utilisateur ou mot de passe incorrect.");
-    EXPECT_EQ(object_at(failed, "Canvas/InputField_username")["input_field"]["text"], m_server->demo_user)
+    EXPECT_EQ(object_at(failed, "Canvas/InputField_username")["input_field"]["text"], m_world->server->demo_user)
         << "the fields keep what was typed";
     const std::string token = read(m_device / "token.cookie");
     EXPECT_FALSE(token.empty());
     EXPECT_NE(token, "NULL");
     // The password reaches neither the log, the output nor the dump.
     for (const std::string& seen : { read(m_dir / "app.log"), run.out, run.err, read(m_dir / "failed.json") }) {
-        EXPECT_EQ(seen.find(m_server->demo_password), std::string::npos);
+        EXPECT_EQ(seen.find(m_world->server->demo_password), std::string::npos);
     }
 }
 
 TEST_F(LoginScreens, TheServerStoppedShowsTheConnectionErrorAndBackLeavesWithoutSigningIn) {
     set_language("Chinese");
-    m_server.reset();
+    m_world->server.reset();
     const auto run = play("Login", "frames 3\n"
                                    "tap-object InputField_username\n"
                                    "type demo\n"
@@ -170,7 +159,7 @@ TEST_F(LoginScreens, AnUnsafeCodeIsRefusedWithNoFolderAnUnknownOneShowsTheMessag
                                              "dump " + dump_path("later.json") + "\n"
                                              "tap-object ShareCode\n"
                                              "key Ctrl+A\n"
-                                             "type " + m_server->demo_code + "\n"
+                                             "type " + m_world->server->demo_code + "\n"
                                              "key Return\n"
                                              "wait 3\n"
                                              "expect-scene MainGUI\n");
@@ -181,8 +170,8 @@ TEST_F(LoginScreens, AnUnsafeCodeIsRefusedWithNoFolderAnUnknownOneShowsTheMessag
     EXPECT_FALSE(fs::exists(m_device / "shared" / "x"));
     EXPECT_EQ(shown_text(dump("unknown.json"), "Canvas/StatusText"), invalid);
     EXPECT_EQ(shown_text(dump("later.json"), "Canvas/StatusText"), "") << "the message goes after four seconds";
-    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
-    EXPECT_NE(read(m_device / "shared" / "shared_with.xml").find(m_server->demo_code), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_world->server->demo_code));
+    EXPECT_NE(read(m_device / "shared" / "shared_with.xml").find(m_world->server->demo_code), std::string::npos);
     const std::string log = read(m_dir / "app.log");
     EXPECT_NE(log.find("INVALID_CODE"), std::string::npos);
     EXPECT_NE(log.find("NO_ERROR"), std::string::npos);
@@ -205,9 +194,9 @@ TEST_F(LoginScreens, ANewUserSignsInDeletesAProjectSignsOutAndEntersTheShareCode
                                      "frames 3\n"
                                      "expect-scene Login\n"
                                      "tap-object InputField_username\n"
-                                     "type " + m_server->demo_user + "\n"
+                                     "type " + m_world->server->demo_user + "\n"
                                      "key Tab\n"
-                                     "type " + m_server->demo_password + "\n"
+                                     "type " + m_world->server->demo_password + "\n"
                                      "key Return\n"
                                      "wait 1.5\n"
                                      "expect-scene MainGUI\n"
@@ -249,7 +238,7 @@ TEST_F(LoginScreens, ANewUserSignsInDeletesAProjectSignsOutAndEntersTheShareCode
                                      "frames 3\n"
                                      "expect-scene share_with_code\n"
                                      "tap-object ShareCode\n"
-                                     "type " + m_server->demo_code + "\n"
+                                     "type " + m_world->server->demo_code + "\n"
                                      "key Return\n"
                                      "wait 3\n"
                                      "expect-scene MainGUI\n"
@@ -284,8 +273,8 @@ TEST_F(LoginScreens, ANewUserSignsInDeletesAProjectSignsOutAndEntersTheShareCode
     EXPECT_EQ(vr_on["preferences"]["VR_Mode"], "VR");
     EXPECT_EQ(texts_at(vr_on, "Canvas/Hamburger_Menu/VRMode/Text"), std::vector<std::string> { "  Turn off VR mode" });
 
-    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_server->demo_code));
-    EXPECT_NE(read(m_device / "shared" / "shared_with.xml").find(m_server->demo_code), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(m_device / "shared" / m_world->server->demo_code));
+    EXPECT_NE(read(m_device / "shared" / "shared_with.xml").find(m_world->server->demo_code), std::string::npos);
 
     // The server forgot the deleted project too: a fresh sign-in and sync does not bring it back.
     const std::vector<std::string> common { "--data-dir", m_device.string(), "--config", m_config.string(), "--deployment", "local" };
@@ -293,8 +282,8 @@ TEST_F(LoginScreens, ANewUserSignsInDeletesAProjectSignsOutAndEntersTheShareCode
         args.insert(args.end(), common.begin(), common.end());
         return args;
     };
-    ASSERT_EQ(e2e::run(OMBRELUX_APP_BINARY, with({ "login", "--user", m_server->demo_user, "--password-stdin" }),
-                       m_server->demo_password + "\n").status, 0);
+    ASSERT_EQ(e2e::run(OMBRELUX_APP_BINARY, with({ "login", "--user", m_world->server->demo_user, "--password-stdin" }),
+                       m_world->server->demo_password + "\n").status, 0);
     ASSERT_EQ(e2e::run(OMBRELUX_APP_BINARY, with({ "sync" })).status, 0);
     const auto listed = e2e::run(OMBRELUX_APP_BINARY, with({ "list" }));
     EXPECT_EQ(listed.out.find(deleted), std::string::npos) << listed.out;

@@ -3,6 +3,7 @@
 #include "tests/support/Xvfb.h"
 
 #include <cerrno>
+#include <random>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -240,5 +241,30 @@ SlowLink::~SlowLink() {
 XDisplay::XDisplay() : m_server(std::make_unique<test_support::Xvfb>()) { m_name = m_server->display(); }
 
 XDisplay::~XDisplay() = default;
+
+WindowWorld::WindowWorld(const fs::path& server_binary, const std::string& folder_prefix, const std::string& device_name) {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / (folder_prefix + std::to_string(rd()));
+    fs::create_directories(dir);
+    auto started = ReferenceServer::start(server_binary, dir / "server", true, &problem);
+    if (!started) return;
+    server.emplace(std::move(*started));
+    config = server->write_app_config(dir / "app.toml");
+    device = dir / device_name;
+    fs::create_directories(device);
+    display.emplace();
+    if (display->name().empty()) {
+        problem = "no X server could be started";
+        return;
+    }
+    ::setenv("DISPLAY", display->name().c_str(), 1);
+}
+
+WindowWorld::~WindowWorld() {
+    server.reset();
+    display.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
 
 } // namespace e2e

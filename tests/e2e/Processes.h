@@ -85,4 +85,21 @@ private:
     std::string m_name;
 };
 
+// What a test of the app in a window starts from: one temporary folder holding a reference
+// server seeded with its demo, the app's configuration for it and a device (data) folder, and an
+// X display of its own, named in DISPLAY. The server and display are stopped and the folder
+// removed when it goes; `problem` says what did not come up (empty when everything did).
+struct WindowWorld {
+    WindowWorld(const std::filesystem::path& server_binary, const std::string& folder_prefix,
+                const std::string& device_name = "device");
+    ~WindowWorld();
+    WindowWorld(const WindowWorld&) = delete;
+    WindowWorld& operator=(const WindowWorld&) = delete;
+
+    std::string problem;
+    std::filesystem::path dir, config, device;
+    std::optional<ReferenceServer> server;
+    std::optional<XDisplay> display;
+};
+
 } // namespace e2e

@@ -43,26 +43,15 @@ bool has(const std::vector<std::string>& list, const std::string& item) {
 class LegacyWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("ombrelux-legacy-" + std::to_string(rd()));
-        fs::create_directories(m_dir);
-        std::string problem;
-        auto started = e2e::ReferenceServer::start(OMBRELUX_SERVER_BINARY, m_dir / "server", true, &problem);
-        ASSERT_TRUE(started) << problem;
-        m_server.emplace(std::move(*started));
-        m_config = m_server->write_app_config(m_dir / "app.toml");
-        m_device = m_dir / "device";
-        fs::create_directories(m_device);
+        m_world.emplace(OMBRELUX_SERVER_BINARY, "ombrelux-legacy-", "device");
+        ASSERT_TRUE(m_world->problem.empty()) << m_world->problem;
+        m_dir = m_world->dir;
+        m_config = m_world->config;
+        m_device = m_world->device;
         std::ofstream(m_device / "preferences.toml") << "isFirstTime = 1\nLanguage = \"English\"\n";
-        m_display.emplace();
-        ASSERT_FALSE(m_display->name().empty()) << "no X server could be started";
-        ::setenv("DISPLAY", m_display->name().c_str(), 1);
     }
     void TearDown() override {
-        m_server.reset();
-        m_display.reset();
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_world.reset();
     }
     std::vector<std::string> app_args() const {
         return { "--data-dir", m_device.string(), "--config", m_config.string(), "--deployment", "local" };
@@ -85,14 +74,13 @@ protected:
     std::string at(const std::string& name) const { return (m_dir / name).string(); }
 
     fs::path m_dir;
-    std::optional<e2e::ReferenceServer> m_server;
-    std::optional<e2e::XDisplay> m_display;
+    std::optional<e2e::WindowWorld> m_world;
     fs::path m_config;
     fs::path m_device;
 };
 
 TEST_F(LegacyWindow, BrowsesFetchesByCodeDeletesSharesAndOpensThroughTheScreen) {
-    ASSERT_EQ(command({ "login", "--user", m_server->demo_user, "--password-stdin" }, m_server->demo_password + "\n").status, 0);
+    ASSERT_EQ(command({ "login", "--user", m_world->server->demo_user, "--password-stdin" }, m_world->server->demo_password + "\n").status, 0);
     const auto run = play("wait 4\n"
                           "expect-scene MainGUI\n"
                           "dump " + at("listed.json") + "\n"
@@ -104,7 +92,7 @@ TEST_F(LegacyWindow, BrowsesFetchesByCodeDeletesSharesAndOpensThroughTheScreen) 
                           "wait 0.5\n"
                           "expect-scene share_with_code\n"
                           "tap-object ShareCode\n"
-                          "type " + m_server->demo_code + "\n"
+                          "type " + m_world->server->demo_code + "\n"
                           "key Return\n"
                           "wait 6\n"
                           "expect-scene MainGUI\n"
@@ -150,7 +138,7 @@ TEST_F(LegacyWindow, BrowsesFetchesByCodeDeletesSharesAndOpensThroughTheScreen) 
         args.insert(args.end(), where.begin(), where.end());
         return e2e::run(OMBRELUX_APP_BINARY, args, input);
     };
-    ASSERT_EQ(on_fresh({ "login", "--user", m_server->demo_user, "--password-stdin" }, m_server->demo_password + "\n").status, 0);
+    ASSERT_EQ(on_fresh({ "login", "--user", m_world->server->demo_user, "--password-stdin" }, m_world->server->demo_password + "\n").status, 0);
     ASSERT_EQ(on_fresh({ "sync" }).status, 0);
     const auto listing = on_fresh({ "list" });
     EXPECT_NE(listing.out.find("Riverside Loft"), std::string::npos) << listing.out;
@@ -170,9 +158,9 @@ TEST_F(LegacyWindow, SignsInThroughTheLoginScreenAndOutFromTheSidePanel) {
                           "wait 0.6\n"
                           "expect-scene Login\n"
                           "tap-object InputField_username\n"
-                          "type " + m_server->demo_user + "\n"
+                          "type " + m_world->server->demo_user + "\n"
                           "tap-object InputField_password\n"
-                          "type " + m_server->demo_password + "\n"
+                          "type " + m_world->server->demo_password + "\n"
                           "key Return\n"
                           "wait 3\n"
                           "expect-scene MainGUI\n"
