@@ -1,6 +1,8 @@
 #include "app/scenes/FormParts.h"
 
+#include "app/net/URL_repo.h"
 #include "app/shell/UiBuild.h"
+#include "engine/core/Scene.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Icons.h"
@@ -47,6 +49,25 @@ Button& icon_button(engine::GameObject& parent, const std::string& name, const R
     Text& glyph = ui_build::label(object, "Text", icon_text(icon), 44.0f);
     glyph.set_color(kWhite);
     return button;
+}
+
+Frame frame(engine::Scene& scene) {
+    scene.create("Main Camera");
+    engine::GameObject& repo = scene.create("URL_repo");
+    repo.add_component<URL_repo>();
+    engine::GameObject& canvas = ui_build::canvas(scene);
+    ui_build::rect(canvas, "Background", ui_build::stretched()).add_component<Image>(kBackground);
+    Button& back = icon_button(canvas, "Back", top_left(12.0f, 12.0f, 80.0f, 80.0f), Icon::ArrowBack);
+    return { repo, canvas, back };
+}
+
+Text& title(engine::GameObject& canvas, const std::string& name, float y) {
+    auto& text = ui_build::rect(canvas, name, ui_build::centered(0.0f, y, 480.0f, 80.0f)).add_component<Text>();
+    text.set_font(FontStyle::Bold);
+    text.set_font_size(38.0f);
+    text.set_best_fit(true, 20.0f, 38.0f);
+    text.set_alignment(TextAnchor::MiddleCenter);
+    return text;
 }
 
 RectLayout top_left(float x, float y, float w, float h) {

@@ -19,21 +19,8 @@ namespace app {
 using namespace engine::ui;
 
 void build_login_scene(engine::Scene& scene) {
-    scene.create("Main Camera");
-    // The endpoints first: the screen's services are built on them when it starts.
-    engine::GameObject& repo = scene.create("URL_repo");
-    repo.add_component<URL_repo>();
-
-    engine::GameObject& canvas = ui_build::canvas(scene);
-    ui_build::rect(canvas, "Background", ui_build::stretched()).add_component<Image>(form::kBackground);
-    Button& back = form::icon_button(canvas, "Back", form::top_left(12.0f, 12.0f, 80.0f, 80.0f), Icon::ArrowBack);
-
-    engine::GameObject& title = ui_build::rect(canvas, "sign_in_title", ui_build::centered(0.0f, 290.0f, 480.0f, 80.0f));
-    auto& title_text = title.add_component<Text>();
-    title_text.set_font(FontStyle::Bold);
-    title_text.set_font_size(38.0f);
-    title_text.set_best_fit(true, 20.0f, 38.0f);
-    title_text.set_alignment(TextAnchor::MiddleCenter);
+    auto [repo, canvas, back] = form::frame(scene);
+    form::title(canvas, "sign_in_title", 290.0f);
 
     form::input_field(canvas, "InputField_username", ui_build::centered(0.0f, 160.0f, 440.0f, 76.0f));
     form::input_field(canvas, "InputField_password", ui_build::centered(0.0f, 60.0f, 440.0f, 76.0f))

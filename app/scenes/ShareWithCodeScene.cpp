@@ -17,20 +17,8 @@ namespace app {
 using namespace engine::ui;
 
 void build_share_with_code_scene(engine::Scene& scene) {
-    scene.create("Main Camera");
-    engine::GameObject& repo = scene.create("URL_repo");
-    repo.add_component<URL_repo>();
-
-    engine::GameObject& canvas = ui_build::canvas(scene);
-    ui_build::rect(canvas, "Background", ui_build::stretched()).add_component<Image>(form::kBackground);
-    Button& back = form::icon_button(canvas, "Back", form::top_left(12.0f, 12.0f, 80.0f, 80.0f), Icon::ArrowBack);
-
-    engine::GameObject& title = ui_build::rect(canvas, "shared_project_title", ui_build::centered(0.0f, 230.0f, 480.0f, 80.0f));
-    auto& title_text = title.add_component<Text>();
-    title_text.set_font(FontStyle::Bold);
-    title_text.set_font_size(38.0f);
-    title_text.set_best_fit(true, 20.0f, 38.0f);
-    title_text.set_alignment(TextAnchor::MiddleCenter);
+    auto [repo, canvas, back] = form::frame(scene);
+    form::title(canvas, "shared_project_title", 230.0f);
 
     InputField& code = form::input_field(canvas, "ShareCode", ui_build::centered(0.0f, 100.0f, 360.0f, 84.0f));
     code.set_character_limit(32);

@@ -183,7 +183,7 @@ protected:
     }
     // A headless command of the app on this device.
     e2e::Finished command(std::vector<std::string> args, const std::string& input = "") {
-        for (const std::string& a : { "--data-dir", m_device.c_str(), "--config", m_config.c_str(), "--deployment", "local" })
+        for (const char* a : { "--data-dir", m_device.c_str(), "--config", m_config.c_str(), "--deployment", "local" })
             args.push_back(a);
         return e2e::run(OMBRELUX_APP_BINARY, args, input);
     }
