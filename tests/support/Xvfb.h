@@ -3,6 +3,7 @@
 // tests running side by side never race for one; stopped by its process id. `display()` is
 // empty when none could be started.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,12 +21,14 @@ namespace test_support {
 class Xvfb {
 public:
     explicit Xvfb(const std::string& screen = "1280x1024x24") {
+        // Both ends close in the server but for the one made its descriptor 3 (the read end
+        // may itself be 3 in a process that has closed it before: closing it by number there
+        // would close the server's end).
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1 /* O_WRONLY */, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1 /* O_WRONLY */, 0);
         std::vector<std::string> args { "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp" };
