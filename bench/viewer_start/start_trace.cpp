@@ -2,8 +2,11 @@
 // OMBRELUX_START_TRACE, each with CLOCK_MONOTONIC nanoseconds, so the starter (same clock) can
 // tell when the program showed a frame, uploaded a texture and wrote a picture.
 //   swap <ns>              after each SDL_GL_SwapWindow
-//   upload <w> <h> <ns>    after each glTexImage2D (level 0)
+//   upload <w> <h> <ns>    after each glTexImage2D (level 0) and glTexSubImage2D of a whole level 0
 //   png <ns>               after a rename onto a ".png" path (the atomic write of a screenshot)
+//   loaded <ns>            when the tracer is loaded (the program's libraries are linked)
+//   <call> <ns>            after SDL_Init, SDL_InitSubSystem, dlopen of the window library, SDL_CreateWindow, SDL_GL_CreateContext, glLinkProgram
+//                          and tjDecompress2 (shown by --verbose)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
@@ -29,6 +32,12 @@ void trace(const char* line) {
     if (fd >= 0) (void)!::write(fd, line, std::strlen(line));
 }
 
+void mark(const char* name) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %lld\n", name, now_ns());
+    trace(line);
+}
+
 template <typename F> F next(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
 
 } // namespace
@@ -51,6 +60,69 @@ void glTexImage2D(unsigned target, int level, int internal_format, int width, in
     char line[96];
     std::snprintf(line, sizeof line, "upload %d %d %lld\n", width, height, now_ns());
     trace(line);
+}
+
+__attribute__((constructor)) void traced_program_starts() { mark("loaded"); }
+
+// Filling a texture's storage made beforehand (glTexStorage2D) is an upload too.
+void glTexSubImage2D(unsigned target, int level, int x, int y, int width, int height, unsigned format, unsigned type,
+                     const void* pixels) {
+    static auto real = next<void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*)>("glTexSubImage2D");
+    real(target, level, x, y, width, height, format, type, pixels);
+    if (level != 0 || x != 0 || y != 0) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "upload %d %d %lld\n", width, height, now_ns());
+    trace(line);
+}
+
+int SDL_InitSubSystem(unsigned flags) {
+    static auto real = next<int (*)(unsigned)>("SDL_InitSubSystem");
+    const int result = real(flags);
+    mark("SDL_InitSubSystem");
+    return result;
+}
+
+void* dlopen(const char* file, int mode) {
+    static auto real = next<void* (*)(const char*, int)>("dlopen");
+    void* result = real(file, mode);
+    if (file && std::strstr(file, "ombrelux-window")) mark("window_library");
+    return result;
+}
+
+int SDL_Init(unsigned flags) {
+    static auto real = next<int (*)(unsigned)>("SDL_Init");
+    const int result = real(flags);
+    mark("SDL_Init");
+    return result;
+}
+
+void* SDL_CreateWindow(const char* title, int x, int y, int w, int h, unsigned flags) {
+    static auto real = next<void* (*)(const char*, int, int, int, int, unsigned)>("SDL_CreateWindow");
+    void* result = real(title, x, y, w, h, flags);
+    mark("SDL_CreateWindow");
+    return result;
+}
+
+void* SDL_GL_CreateContext(void* window) {
+    static auto real = next<void* (*)(void*)>("SDL_GL_CreateContext");
+    void* result = real(window);
+    mark("SDL_GL_CreateContext");
+    return result;
+}
+
+void glLinkProgram(unsigned program) {
+    static auto real = next<void (*)(unsigned)>("glLinkProgram");
+    real(program);
+    mark("glLinkProgram");
+}
+
+int tjDecompress2(void* handle, const unsigned char* jpeg, unsigned long size, unsigned char* out, int width,
+                  int pitch, int height, int format, int flags) {
+    static auto real = next<int (*)(void*, const unsigned char*, unsigned long, unsigned char*, int, int, int, int, int)>(
+        "tjDecompress2");
+    const int result = real(handle, jpeg, size, out, width, pitch, height, format, flags);
+    mark("tjDecompress2");
+    return result;
 }
 
 int rename(const char* from, const char* to) {

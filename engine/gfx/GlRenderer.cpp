@@ -7,6 +7,7 @@
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/CubeFaces.h"
 #include "engine/gfx/GlShaderSources.h"
+#include "engine/gfx/ImageWorkers.h"
 #include "engine/gfx/Material.h"
 #include "engine/gfx/Reticle.h"
 #include "engine/gfx/SdlShell.h"
@@ -236,10 +237,24 @@ struct GlRenderer::Impl {
     SdlVideo video;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<void, ContextDeleter> context;
-    // Shares the window context's objects: a new view's faces are uploaded through it on a
-    // second thread while this one gets the skybox program ready to draw. Null: upload in turn.
-    std::unique_ptr<void, ContextDeleter> upload_context;
+    // Share the window context's objects: a new view's faces are uploaded through them on
+    // threads of their own while this one gets the skybox program ready to draw. One at first,
+    // more made when several faces go up at once; none: upload in turn on this thread.
+    std::vector<std::unique_ptr<void, ContextDeleter>> upload_contexts;
+    // Immutable storage (GL 4.2) is allocated without the lock that plain glTexImage2D holds
+    // over every context of the group: uploads through several contexts then run side by side.
+    bool texture_storage { false };
     bool sky_program_warm { false };
+    // The faces a start preloaded (decoded while the window opened) go up through the upload
+    // context as soon as it exists; a texture that holds the same pixels takes the name.
+    struct EarlyUpload {
+        std::weak_ptr<PixelBuffer> pixels;  // expired: whoever held the image let it go
+        const std::uint8_t* data { nullptr };
+        glm::ivec2 size { 0 };
+        GLuint name { 0 };
+    };
+    std::vector<EarlyUpload> early_uploads;  // written by early_uploader until it is joined
+    std::thread early_uploader;
     std::shared_ptr<bool> context_alive { std::make_shared<bool>(true) };
     std::shared_ptr<GlTexturePool> texture_pool { std::make_shared<GlTexturePool>() };
     bool imgui_backends { false };
@@ -254,6 +269,7 @@ struct GlRenderer::Impl {
     std::vector<PanelPicture> panel_pictures;
     std::vector<WorldPanel> panels;  // this frame's, drawn into both eyes
     GlName panel_vao, panel_vbo;
+    GlName present_vao, present_vbo;  // the quad the frame's picture is drawn onto the window with
     GlName sky_vao, sky_vbo;
     GlName reticle_vao, reticle_vbo;
     GlName mesh_vao, mesh_vbo, mesh_ibo;
@@ -275,6 +291,8 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer(Engine& engine) : Renderer(engine), m_impl(std::make_unique<Impl>()) {}
 
 GlRenderer::~GlRenderer() {
+    finish_early_uploads();
+    for (const Impl::EarlyUpload& early : m_impl->early_uploads) glDeleteTextures(1, &early.name);
     if (m_impl->imgui_backends) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -310,10 +328,11 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     impl.context.reset(SDL_GL_CreateContext(impl.window.get()));
     if (!impl.context) return std::unexpected(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
     SDL_GL_SetSwapInterval(1);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-    impl.upload_context.reset(SDL_GL_CreateContext(impl.window.get()));  // current once made
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    SDL_GL_MakeCurrent(impl.window.get(), impl.context.get());
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    impl.texture_storage = major > 4 || (major == 4 && minor >= 2);
+    renderer->add_upload_contexts(1);
     SDL_GetWindowSize(impl.window.get(), &w, &h);
     engine.screen().set_size(w, h);
 
@@ -342,6 +361,15 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     glBindVertexArray(impl.reticle_vao.get());
     glBindBuffer(GL_ARRAY_BUFFER, impl.reticle_vbo.get());
     bind_vertex_layout();
+    impl.present_vao = make_vertex_array();
+    impl.present_vbo = make_buffer();
+    glBindVertexArray(impl.present_vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, impl.present_vbo.get());
+    const Vertex a { { -1, -1, 0 }, { 0, 0 } }, b { { 1, -1, 0 }, { 1, 0 } }, c { { 1, 1, 0 }, { 1, 1 } },
+        d { { -1, 1, 0 }, { 0, 1 } };
+    const Vertex quad[] = { a, b, c, a, c, d };
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    bind_vertex_layout();
     impl.panel_vao = make_vertex_array();
     impl.panel_vbo = make_buffer();
     glBindVertexArray(impl.panel_vao.get());
@@ -352,6 +380,7 @@ std::expected<std::shared_ptr<GlRenderer>, std::string> GlRenderer::open(Engine&
     impl.imgui_backends = ImGui_ImplSDL2_InitForOpenGL(impl.window.get(), impl.context.get()) &&
                           ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!impl.imgui_backends) return std::unexpected(std::string("cannot start the GUI backends"));
+    renderer->start_early_uploads();
 
     const Uint32 window_id = SDL_GetWindowID(impl.window.get());
     GlRenderer* self = renderer.get();
@@ -405,10 +434,7 @@ void GlRenderer::render_frame() {
     glViewport(0, 0, width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (auto path = take_screenshot_request()) write_screenshot(*path, width, height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_impl->frame_fbo.get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    present(m_impl->frame_colour.get(), width, height);
     SDL_GL_SwapWindow(m_impl->window.get());
     m_impl->last_present = std::chrono::steady_clock::now();
 }
@@ -417,13 +443,44 @@ void GlRenderer::prepare_frame_target(int width, int height) {
     Impl& impl = *m_impl;
     if (impl.frame_fbo.get() && impl.frame_w == width && impl.frame_h == height) return;
     impl.frame_fbo = make_framebuffer();
-    impl.frame_colour = make_renderbuffer();
-    glBindRenderbuffer(GL_RENDERBUFFER, impl.frame_colour.get());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    impl.frame_colour = make_texture_name();
+    glBindTexture(GL_TEXTURE_2D, impl.frame_colour.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    set_present_sampling();
     glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, impl.frame_colour.get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, impl.frame_colour.get(), 0);
     impl.frame_w = width;
     impl.frame_h = height;
+}
+
+// The frame's picture is drawn onto the window as one quad with the textured program, texel for
+// texel: a software driver builds its framebuffer-blit code at the first blit (tens of
+// milliseconds at start), while this program's code is built for the skybox anyway.
+void GlRenderer::present(unsigned texture, int width, int height) {
+    Impl& impl = *m_impl;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(impl.textured_program.get());
+    const glm::mat4 identity(1.0f);
+    glUniformMatrix4fv(glGetUniformLocation(impl.textured_program.get(), "u_matrix"), 1, GL_FALSE, &identity[0][0]);
+    glUniform1i(glGetUniformLocation(impl.textured_program.get(), "u_tex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(impl.present_vao.get());
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::set_present_sampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 }
 
 void GlRenderer::draw_world_panels() {
@@ -657,6 +714,7 @@ void GlRenderer::draw_stereo(const Camera& camera, const Material* sky, int widt
 // ---- Textures, fonts, screenshots -----------------------------------------------------------
 void GlRenderer::upload(Texture& texture) {
     if (!texture.pixels()) return;  // already uploaded and released: nothing new to send
+    if (adopt_early_upload(texture)) return;
     const glm::ivec2 size(texture.width(), texture.height());
     GlName name = m_impl->texture_pool->take(size);
     const bool reused = name.get() != 0;
@@ -668,14 +726,74 @@ void GlRenderer::upload(Texture& texture) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels());
     else
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture.pixels());
-    const GLint wrap = texture.wrap_mode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    const GLint filter = texture.filter_mode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    set_sampling(texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);  // no mipmaps: faces are seen near 1:1
     texture.set_uploaded(std::move(gl));
+}
+
+// A start that knows its first view has its faces decoded on the image workers while the window
+// opens (ImageWorkers::preload); they are uploaded from here on a thread of their own, while this
+// thread readies the GUI and the first draw.
+void GlRenderer::start_early_uploads() {
+    Impl& impl = *m_impl;
+    auto* workers = m_engine.service<ImageWorkers>();
+    if (!workers || impl.upload_contexts.empty()) return;
+    auto preloaded = workers->preloaded();
+    if (preloaded.empty()) return;
+    const int cap = std::min(m_max_texture_size, workers->settings().max_face_size);
+    add_upload_contexts(parallel_uploads(preloaded.size()));
+    impl.early_uploader = std::thread([this, preloaded = std::move(preloaded), cap] {
+        std::vector<FaceUpload> uploads;
+        std::vector<Pixels> held;
+        for (const ImageWorkers::Preloaded& result : preloaded) {
+            const auto& image = result.get();
+            if (!image || !image->pixels || std::max(image->width, image->height) > cap) continue;
+            uploads.push_back({ image->pixels->data(), { image->width, image->height } });
+            held.push_back(image->pixels);
+        }
+        upload_faces(uploads);
+        for (std::size_t i = 0; i < uploads.size(); ++i) {
+            const FaceUpload& face = uploads[i];
+            if (face.name) m_impl->early_uploads.push_back({ held[i], face.data, face.size, face.name });
+        }
+    });
+    // The first draw of the skybox program builds its code in a software driver: now, beside the
+    // uploads, rather than after them.
+    warm_up_sky_program();
+}
+
+void GlRenderer::finish_early_uploads() {
+    if (m_impl->early_uploader.joinable()) m_impl->early_uploader.join();
+}
+
+// The texture takes the early upload of its pixels, if there is one; uploads nobody took go
+// once their pixels are let go.
+bool GlRenderer::adopt_early_upload(Texture& texture) {
+    Impl& impl = *m_impl;
+    if (!impl.early_uploader.joinable() && impl.early_uploads.empty()) return false;
+    finish_early_uploads();
+    bool adopted = false;
+    const glm::ivec2 size(texture.width(), texture.height());
+    for (auto it = impl.early_uploads.begin(); it != impl.early_uploads.end();) {
+        const bool expired = it->pixels.expired();
+        if (!adopted && !expired && it->data == texture.pixels() && it->size == size) {
+            glBindTexture(GL_TEXTURE_2D, it->name);
+            set_sampling(texture);
+            GlName name(it->name, [](GLuint x) { glDeleteTextures(1, &x); });
+            texture.set_uploaded(std::make_unique<GlTexture>(live_counter(), impl.context_alive, impl.texture_pool,
+                                                             std::move(name), size));
+            it = impl.early_uploads.erase(it);
+            adopted = true;
+            continue;
+        }
+        if (expired) {
+            glDeleteTextures(1, &it->name);
+            it = impl.early_uploads.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    return adopted;
 }
 
 // Most of the time a step finds its faces uploaded (the neighbours are prepared one a frame).
@@ -686,61 +804,98 @@ void GlRenderer::upload(Texture& texture) {
 void GlRenderer::upload_sky(const Material& sky) {
     std::vector<Texture*> pending;
     for (const auto& [slot, texture] : sky.textures())
-        if (texture && needs_upload(*texture)) pending.push_back(texture.get());
+        if (texture && needs_upload(*texture) && texture->pixels() && !adopt_early_upload(*texture))
+            pending.push_back(texture.get());
     Impl& impl = *m_impl;
-    if (pending.size() < 2 || !impl.upload_context) {
+    if (pending.size() < 2 || impl.upload_contexts.empty()) {
         for (Texture* texture : pending) upload(*texture);
         if (!impl.sky_program_warm) impl.sky_program_warm = true;  // the draw builds it now
         return;
     }
-    std::vector<GLuint> names(pending.size(), 0);
-    std::vector<bool> reused(pending.size(), false);
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        GlName name = impl.texture_pool->take(glm::ivec2(pending[i]->width(), pending[i]->height()));
-        reused[i] = name.get() != 0;
-        names[i] = name.get();
+    std::vector<FaceUpload> uploads;
+    for (Texture* texture : pending) {
+        const glm::ivec2 size(texture->width(), texture->height());
+        GlName name = impl.texture_pool->take(size);
+        uploads.push_back({ texture->pixels(), size, name.get(), name.get() != 0 });
         name.forget();
     }
-    SDL_Window* window = impl.window.get();
-    void* context = impl.upload_context.get();
-    std::thread uploader([&] {
-        if (SDL_GL_MakeCurrent(window, context) != 0) return;
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            const Texture& texture = *pending[i];
-            if (!names[i]) glGenTextures(1, &names[i]);
-            glBindTexture(GL_TEXTURE_2D, names[i]);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            if (reused[i])
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                                texture.pixels());
-            else
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             texture.pixels());
-            const GLint wrap = texture.wrap_mode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-            const GLint filter = texture.filter_mode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFinish();  // every upload complete before the other context uses the names
-        SDL_GL_MakeCurrent(window, nullptr);
-    });
+    add_upload_contexts(parallel_uploads(uploads.size()));
+    std::thread uploader([&] { upload_faces(uploads); });
     if (!impl.sky_program_warm) warm_up_sky_program();
     uploader.join();
     for (std::size_t i = 0; i < pending.size(); ++i) {
         Texture& texture = *pending[i];
-        const glm::ivec2 size(texture.width(), texture.height());
-        if (!names[i]) {  // the upload context could not be used: this thread uploads it
+        if (!uploads[i].name) {  // the upload contexts could not be used: this thread uploads it
             upload(texture);
             continue;
         }
-        GlName name(names[i], [](GLuint x) { glDeleteTextures(1, &x); });
+        glBindTexture(GL_TEXTURE_2D, uploads[i].name);
+        set_sampling(texture);
+        GlName name(uploads[i].name, [](GLuint x) { glDeleteTextures(1, &x); });
         texture.set_uploaded(std::make_unique<GlTexture>(live_counter(), impl.context_alive, impl.texture_pool,
-                                                         std::move(name), size));
+                                                         std::move(name), uploads[i].size));
     }
+}
+
+std::size_t GlRenderer::parallel_uploads(std::size_t faces) const {
+    return m_impl->texture_storage ? std::min<std::size_t>(faces, 3) : 1;
+}
+
+// Upload contexts share the window context's objects; made on this thread, current on none.
+void GlRenderer::add_upload_contexts(std::size_t count) {
+    Impl& impl = *m_impl;
+    if (impl.upload_contexts.size() >= count) return;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    while (impl.upload_contexts.size() < count) {
+        void* context = SDL_GL_CreateContext(impl.window.get());  // current once made
+        if (!context) break;
+        impl.upload_contexts.emplace_back(context);
+        SDL_GL_MakeCurrent(impl.window.get(), impl.context.get());
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(impl.window.get(), impl.context.get());
+}
+
+// Uploads the faces through the upload contexts, each on a thread of its own, face k through
+// context k mod n, and returns once every upload is complete for the other contexts. A face
+// whose name stays 0 was not uploaded (no context could be made current).
+void GlRenderer::upload_faces(std::vector<FaceUpload>& uploads) {
+    Impl& impl = *m_impl;
+    const std::size_t n = std::min(uploads.size(), impl.upload_contexts.size());
+    auto run = [&](std::size_t first) {
+        // GLX lets a window be current in two threads; EGL does not, but may allow none.
+        void* context = impl.upload_contexts[first].get();
+        if (SDL_GL_MakeCurrent(impl.window.get(), context) != 0 && SDL_GL_MakeCurrent(nullptr, context) != 0) return;
+        for (std::size_t i = first; i < uploads.size(); i += n) {
+            FaceUpload& face = uploads[i];
+            if (!face.name) glGenTextures(1, &face.name);
+            if (!face.name) break;  // made current in name only (SDL's EGL without a surface)
+            glBindTexture(GL_TEXTURE_2D, face.name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            if (!face.reused) {
+                if (impl.texture_storage) glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, face.size.x, face.size.y);
+                else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, face.size.x, face.size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            }
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, face.size.x, face.size.y, GL_RGBA, GL_UNSIGNED_BYTE, face.data);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);  // no mipmaps: faces are seen near 1:1
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFinish();  // every upload complete before another context uses the names
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < n; ++k) threads.emplace_back(run, k);
+    if (n > 0) run(0);
+    for (std::thread& t : threads) t.join();
+}
+
+void GlRenderer::set_sampling(const Texture& texture) {
+    const GLint wrap = texture.wrap_mode() == WrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    const GLint filter = texture.filter_mode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
 // One draw of the skybox program in the state the frame draws it in (no blending, an RGBA8
@@ -773,11 +928,15 @@ void GlRenderer::warm_up_sky_program() {
     glBindVertexArray(impl.sky_vao.get());
     glDrawArrays(GL_TRIANGLES, 0, 36);
     glBindVertexArray(0);
-    // The copy of the frame to the window has code of its own in such a driver: one pixel of it
-    // now (the frame's own copy covers it).
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo.get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The frame's picture goes onto the window through the same program, sampled otherwise (a
+    // picture of any size, texel for texel) into the window's format: one pixel of that now (the
+    // frame covers it). Three pixels wide, as frames are rarely a power of two.
+    GlName picture = make_texture_name();
+    const unsigned char greys[3 * 3 * 4] = {};
+    glBindTexture(GL_TEXTURE_2D, picture.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, greys);
+    set_present_sampling();
+    present(picture.get(), 1, 1);
     glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, impl.frame_fbo.get());
 }
@@ -788,7 +947,10 @@ std::uint64_t GlRenderer::gui_texture_id(Texture& texture) {
     return gl ? gl->name() : 0;
 }
 
-void GlRenderer::finish() { glFinish(); }
+void GlRenderer::finish() {
+    finish_early_uploads();
+    glFinish();
+}
 
 void GlRenderer::rebuild_fonts() {
     ImGui_ImplOpenGL3_DestroyFontsTexture();

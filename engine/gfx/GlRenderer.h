@@ -8,9 +8,11 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine::gfx {
 
@@ -34,11 +36,26 @@ public:
 
 private:
     void prepare_frame_target(int width, int height);
+    void present(unsigned texture, int width, int height);
+    static void set_present_sampling();
     void toggle_fullscreen();
     void draw_world_panels();
     void draw_panels_in_eye(const glm::mat4& proj_view);
     void draw_views(int width, int height);
     void upload_sky(const Material& sky);
+    struct FaceUpload {
+        const std::uint8_t* data { nullptr };
+        glm::ivec2 size { 0 };
+        unsigned name { 0 };   // 0: a new name is made
+        bool reused { false }; // the name has storage of this size already
+    };
+    std::size_t parallel_uploads(std::size_t faces) const;
+    void add_upload_contexts(std::size_t count);
+    void upload_faces(std::vector<FaceUpload>& uploads);
+    static void set_sampling(const Texture& texture);
+    void start_early_uploads();
+    void finish_early_uploads();
+    bool adopt_early_upload(Texture& texture);
     void warm_up_sky_program();
     void draw_eye(const Camera& camera, const Material* sky, int x, int y, int width, int height,
                   float vertical_fov, glm::vec3 eye_offset);

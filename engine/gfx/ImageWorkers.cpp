@@ -52,7 +52,7 @@ void ImageWorkers::preload(std::vector<std::filesystem::path> files) {
     const DecodeOptions options = decode_options();
     for (const std::filesystem::path& file : files) {
         auto result = std::make_shared<std::promise<std::expected<Image, ImageError>>>();
-        m_preloaded.push_back(result->get_future());
+        m_preloaded.push_back(result->get_future().share());
         submit([file, options, result] {
             auto bytes = read_file(file);
             if (!bytes) result->set_value(std::unexpected(ImageError { bytes.error().message }));

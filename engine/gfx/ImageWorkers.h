@@ -50,6 +50,10 @@ public:
     // The preloaded results when `files` is exactly the preloaded set (waiting for any job still
     // running), else nothing; either way the set is handed over or dropped.
     std::optional<std::vector<std::expected<Image, ImageError>>> take_preloaded(std::span<const std::filesystem::path> files);
+    // The set being preloaded, for a renderer that sends its pixels on ahead (empty: none).
+    // Reading them from another thread is safe; whoever takes the set gets the same pixels.
+    using Preloaded = std::shared_future<std::expected<Image, ImageError>>;
+    std::vector<Preloaded> preloaded() const { return m_preloaded; }
 
 private:
     void work();
@@ -61,7 +65,7 @@ private:
     std::deque<std::packaged_task<void()>> m_jobs;
     bool m_stopping { false };
     std::vector<std::filesystem::path> m_preloaded_files;
-    std::vector<std::future<std::expected<Image, ImageError>>> m_preloaded;
+    std::vector<Preloaded> m_preloaded;
     std::vector<std::jthread> m_threads;
 };
 

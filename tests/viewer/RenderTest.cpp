@@ -11,6 +11,8 @@
 #include "engine/vr/HeadPoseDriver.h"
 #include "engine/vr/VrLayer.h"
 
+#include "tests/support/Xvfb.h"
+
 #include <cstdlib>
 #include <set>
 
@@ -36,19 +38,13 @@ const ViewCase view_cases[] = {
     { "ceiling_corner", -135, -55, 3 },
 };
 
-TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    tools::PanoramaOptions options;
-    options.size = 512;
-    options.seed = 5;
-    ASSERT_TRUE(tools::write_view(project_dir(), "1", options));
-    const tools::SyntheticRoom room(options.seed, "VIEW 1");
-    auto renderer = engine::gfx::attach_renderer(env.engine(), renderer_options(false));
-    ASSERT_TRUE(renderer) << renderer.error().message;
-    open_viewer();
-    env.frames(2);
+// Screenshots of the open viewer in every direction of view_cases, each compared with the room.
+void expect_the_room_in_every_direction(engine::testing::TestEngine& env, engine::gfx::Renderer& renderer,
+                                        const tools::SyntheticRoom& room) {
     // The skybox alone: the side menu's icon is not part of the room.
-    env.engine().scenes().active()->find("Canvas")->set_active(false);
+    engine::GameObject* canvas = env.engine().scenes().active()->find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    canvas->set_active(false);
     engine::GameObject* camera_object = env.engine().scenes().active()->find("Player/Main Camera");
     ASSERT_NE(camera_object, nullptr);
     auto* camera = camera_object->get_component<engine::gfx::Camera>();
@@ -61,7 +57,7 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
         const glm::quat turned = yaw * start;
         const glm::quat pitch = glm::angleAxis(glm::radians(c.pitch), turned * glm::vec3(1, 0, 0));
         camera_object->transform().set_rotation(pitch * turned);
-        (*renderer)->request_screenshot(shot_file);
+        renderer.request_screenshot(shot_file);
         env.frames(1);
         auto bytes = engine::read_file(shot_file);
         ASSERT_TRUE(bytes);
@@ -82,6 +78,30 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
         fs::remove(shot_file);
     }
     EXPECT_EQ(covered.size(), 6u) << "every face was checked";
+    camera_object->transform().set_rotation(start);
+    canvas->set_active(true);
+}
+
+tools::SyntheticRoom write_room_view(const fs::path& project, int id, std::uint32_t seed) {
+    tools::PanoramaOptions options;
+    options.size = 512;
+    options.seed = seed;
+    EXPECT_TRUE(tools::write_view(project, std::to_string(id), options));
+    return tools::SyntheticRoom(seed, "VIEW " + std::to_string(id));
+}
+
+TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const tools::SyntheticRoom room = write_room_view(project_dir(), 1, 5);
+    auto renderer = engine::gfx::attach_renderer(env.engine(), renderer_options(false));
+    ASSERT_TRUE(renderer) << renderer.error().message;
+    open_viewer();
+    env.frames(2);
+    expect_the_room_in_every_direction(env, **renderer, room);
+    engine::GameObject* camera_object = env.engine().scenes().active()->find("Player/Main Camera");
+    const glm::quat start = camera_object->transform().rotation();
+    const fs::path shot_file = env.data_dir() / "shot.png";
+    env.engine().scenes().active()->find("Canvas")->set_active(false);
 
     // Stereo through the headset's lenses: each half of the window is one eye; a point of an
     // eye shows the direction the radial model sends it to.
@@ -149,5 +169,48 @@ TEST_F(ViewerTest, TheGlRendererShowsTheGeneratedRoomInEveryDirection) {
     layer.set_settings(stronger);
     check_lenses("stronger_lenses", first);
 }
+
+// A start on a project sends the first view's faces ahead: decoded while the window opens and
+// uploaded, through contexts of other threads, as soon as it is up (in an X window: EGL, which
+// SDL's offscreen driver uses, lets no two threads draw to one window, and these uploads give way). The viewer must show each in its own slot; faces sent ahead for
+// another view (the set the viewer did not take) must never stand in for the ones it decodes,
+// though those come into the very same pixel buffers.
+struct StartCase {
+    const char* name;
+    bool send_the_shown_view;
+};
+
+class ViewerStartTest : public ViewerTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ViewerStartTest, FacesSentAheadShowOnlyWhereTheyBelong) {
+    // The server outlives every window of the test binary (an X client whose server goes exits).
+    static const std::string display = [] {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) return std::string(d);
+        static test_support::Xvfb own("1280x1024x24");
+        return own.display();
+    }();
+    ASSERT_FALSE(display.empty()) << "no X server could be started";
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const tools::SyntheticRoom first = write_room_view(project_dir(), 1, 5);
+    const tools::SyntheticRoom second = write_room_view(project_dir(), 2, 6);
+    app::makeSkyBox::set_sky_box_folder("samples/project_1");
+    std::vector<fs::path> shown = app::makeSkyBox::first_view_faces(env.data_dir());
+    ASSERT_EQ(shown.size(), 6u);
+    const bool first_is_shown = shown[0].parent_path().filename() == "VIEW_1";
+    std::vector<fs::path> sent = shown;
+    if (!GetParam().send_the_shown_view)
+        for (fs::path& face : sent) face = face.parent_path().parent_path() / (first_is_shown ? "VIEW_2" : "VIEW_1") / face.filename();
+    engine::gfx::attach_image_workers(env.engine(), renderer_options(false)).preload(sent);
+    auto renderer = engine::gfx::attach_renderer(env.engine(), renderer_options(false));
+    ASSERT_TRUE(renderer) << renderer.error().message;
+    (*renderer)->finish();  // the faces sent ahead are on the GPU now
+    open_viewer();
+    expect_the_room_in_every_direction(env, **renderer, first_is_shown ? first : second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ViewerStartTest,
+                         ::testing::Values(StartCase { "the_shown_view", true }, StartCase { "another_view", false }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
