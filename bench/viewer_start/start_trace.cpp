@@ -5,6 +5,7 @@
 //   upload <w> <h> <ns>    after each glTexImage2D (level 0) and glTexSubImage2D of a whole level 0
 //   png <ns>               after a rename onto a ".png" path (the atomic write of a screenshot)
 //   loaded <ns>            when the tracer is loaded (the program's libraries are linked)
+//   hwm <kB> <ns>          as the program ends normally: its peak resident memory (VmHWM)
 //   <call> <ns>            after SDL_Init, SDL_InitSubSystem, dlopen of the window library, SDL_CreateWindow, SDL_GL_CreateContext, glLinkProgram
 //                          and tjDecompress2 (shown by --verbose)
 #include <dlfcn.h>
@@ -63,6 +64,23 @@ void glTexImage2D(unsigned target, int level, int internal_format, int width, in
 }
 
 __attribute__((constructor)) void traced_program_starts() { mark("loaded"); }
+
+// The program's own peak resident memory, from the kernel, as it ends: unlike the parent's
+// rusage, it never includes what the starter had resident when it spawned the program.
+__attribute__((destructor)) void traced_program_ends() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char status[4096];
+    const ssize_t n = ::read(fd, status, sizeof status - 1);
+    ::close(fd);
+    if (n <= 0) return;
+    status[n] = 0;
+    const char* hwm = std::strstr(status, "VmHWM:");
+    if (!hwm) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "hwm %ld %lld\n", std::strtol(hwm + 6, nullptr, 10), now_ns());
+    trace(line);
+}
 
 // Filling a texture's storage made beforehand (glTexStorage2D) is an upload too.
 void glTexSubImage2D(unsigned target, int level, int x, int y, int width, int height, unsigned format, unsigned type,

@@ -6,8 +6,9 @@
 //   (c) uploading them
 // The app runs as the user would start it on a project, with a preloaded tracer that timestamps
 // swaps, texture uploads and the screenshot's write; its first skybox frame is the first swap after
-// the sixth face-sized upload. Peak RSS comes from the kernel (wait4), for a project of 2048 faces
-// and one of 8-pixel faces.
+// the sixth face-sized upload. Peak RSS comes from the kernel (the program's VmHWM, which the
+// tracer reads as the program ends: wait4's figure would include the benchmark's own memory at
+// the spawn), for a project of 2048 faces and one of 8-pixel faces.
 //   viewer_start_bench [--size 2048] [--runs 5] [--grain 12] [--verbose]   (--verbose: each run's events)
 
 #include "PanoramaWriter.h"
@@ -79,7 +80,8 @@ struct Event {
 struct Run {
     long long started { 0 }, ended { 0 };
     int status { -1 };
-    long max_rss_kib { 0 };
+    long max_rss_kib { 0 };    // the program's own peak, as the tracer read it at its end
+    long spawn_rss_kib { 0 };  // wait4's, which counts the bench's own memory at the spawn too
     std::vector<Event> events;
     std::string out;
 };
@@ -114,13 +116,17 @@ Run run_traced(const std::vector<std::string>& argv, const fs::path& trace_file,
     wait4(pid, &status, 0, &usage);
     run.ended = now_ns();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.max_rss_kib = usage.ru_maxrss;
+    run.spawn_rss_kib = usage.ru_maxrss;
     std::ifstream trace(trace_file);
     for (std::string line; std::getline(trace, line);) {
         std::istringstream in(line);
         Event e;
         in >> e.kind;
         if (e.kind == "upload") in >> e.width >> e.height;
+        if (e.kind == "hwm") {
+            in >> run.max_rss_kib;  // the program's own; wait4's includes the spawning process
+            continue;
+        }
         in >> e.at;
         run.events.push_back(e);
     }

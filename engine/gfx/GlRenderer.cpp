@@ -426,6 +426,7 @@ void GlRenderer::render_frame() {
     prepare_frame_target(width, height);
     // The GUI pass first: world panels are drawn with its fonts, then the scene, then the GUI.
     ImGui_ImplOpenGL3_NewFrame();
+    release_font_pixels();
     ImGui_ImplSDL2_NewFrame();
     m_imgui.run_gui_frame(m_engine, false);
     draw_world_panels();
@@ -955,6 +956,14 @@ void GlRenderer::finish() {
 void GlRenderer::rebuild_fonts() {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
+    release_font_pixels();
+}
+
+// Once the font atlas is a texture its CPU pictures (8 and 32 bits a pixel, megabytes) are not
+// needed: the atlas makes them again from its fonts if asked.
+void GlRenderer::release_font_pixels() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (atlas.TexID && (atlas.TexPixelsAlpha8 || atlas.TexPixelsRGBA32)) atlas.ClearTexData();
 }
 
 void GlRenderer::write_screenshot(const std::filesystem::path& path, int width, int height) {

@@ -37,6 +37,7 @@ public:
 private:
     void prepare_frame_target(int width, int height);
     void present(unsigned texture, int width, int height);
+    static void release_font_pixels();
     static void set_present_sampling();
     void toggle_fullscreen();
     void draw_world_panels();

@@ -6,6 +6,7 @@
 #include "engine/ui/Icons.h"
 #include "engine/ui/Utf8.h"
 
+#include <algorithm>
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
@@ -158,11 +159,8 @@ Fonts::FontFiles Fonts::read_font_files(std::vector<fs::path> latin_paths, std::
         }
         files.latin.push_back(std::move(*bytes));
     }
-    if (auto cjk = find_font(forced_cjk, fontconfig_cjk, kKnownCjk))
-        if (auto bytes = read_file(*cjk)) {
-            files.cjk = std::move(*bytes);
-            files.cjk_path = *cjk;
-        }
+    // A CJK font is megabytes: read once a glyph of it is wanted (see fill).
+    if (auto cjk = find_font(forced_cjk, fontconfig_cjk, kKnownCjk)) files.cjk_path = *cjk;
     if (auto icons = find_font(forced_icons, fontconfig_icons, kKnownIcons))
         if (auto bytes = read_file(*icons)) {
             files.icons = std::move(*bytes);
@@ -214,7 +212,7 @@ void Fonts::adopt() const {
     m_files = std::move(m_prepared->files);  // the bytes move, their addresses stay
     if (!m_files.missing_latin.empty())
         log_line("font " + m_files.missing_latin + " is missing; texts use Dear ImGui's built-in font");
-    if (m_files.cjk.empty()) log_line("No font for Chinese found (install fonts-wqy-microhei); Chinese texts show as question marks");
+    if (m_files.cjk_path.empty()) log_line("No font for Chinese found (install fonts-wqy-microhei); Chinese texts show as question marks");
     if (m_files.icons.empty())
         log_line("No icon font found (install fonts-material-design-icons-iconfont); icons show as question marks");
 }
@@ -269,6 +267,13 @@ Fonts::Filled Fonts::fill(ImFontAtlas& atlas, FontFiles& files, const std::set<u
     build_ranges(glyphs, filled.ranges, [](unsigned cp) { return !is_icon(cp); });
     build_ranges(glyphs, filled.icon_ranges, is_icon);
     const ImWchar* ranges = reinterpret_cast<const ImWchar*>(filled.ranges.data());
+    // Each font added is copied into the atlas (three styles: three copies of a CJK font's
+    // megabytes): the CJK font only while its glyphs are wanted.
+    const bool wants_cjk = std::any_of(glyphs.begin(), glyphs.end(), is_cjk);
+    if (wants_cjk && files.cjk.empty() && !files.cjk_path.empty()) {
+        if (auto bytes = read_file(files.cjk_path)) files.cjk = std::move(*bytes);
+        else files.cjk_path.clear();  // gone since it was found: Chinese shows as question marks
+    }
     const ImWchar* icon_ranges = reinterpret_cast<const ImWchar*>(filled.icon_ranges.data());
     for (int style = 0; style < 3; ++style) {
         ImFontConfig config;
@@ -290,7 +295,7 @@ Fonts::Filled Fonts::fill(ImFontAtlas& atlas, FontFiles& files, const std::set<u
             merge.GlyphOffset.y = kAtlasSize * 0.12f;  // the icons' box sits on the text's baseline
             atlas.AddFontFromMemoryTTF(files.icons.data(), int(files.icons.size()), kAtlasSize, &merge, icon_ranges);
         }
-        if (!files.cjk.empty()) {
+        if (wants_cjk && !files.cjk.empty()) {
             ImFontConfig merge;
             merge.FontDataOwnedByAtlas = false;
             merge.MergeMode = true;

@@ -49,7 +49,7 @@ public:
     bool build();
     bool built() const;
 
-    bool cjk_available() const { return adopt(), !m_files.cjk.empty(); }
+    bool cjk_available() const { return adopt(), !m_files.cjk_path.empty(); }
     const std::filesystem::path& cjk_path() const { return adopt(), m_files.cjk_path; }
     bool icons_available() const { return adopt(), !m_files.icons.empty(); }
     const std::filesystem::path& icon_path() const { return adopt(), m_files.icon_path; }
@@ -70,8 +70,8 @@ private:
     struct FontFiles {
         std::vector<std::string> latin;  // Regular, Light, Bold file bytes; empty: built-in font
         std::string missing_latin;       // the file that was missing, for the log
-        std::string cjk;
-        std::filesystem::path cjk_path;
+        std::string cjk;                 // read once a CJK glyph is wanted
+        std::filesystem::path cjk_path;  // empty: no CJK font
         std::string icons;
         std::filesystem::path icon_path;
     };
