@@ -258,6 +258,7 @@ struct GlRenderer::Impl {
     std::shared_ptr<bool> context_alive { std::make_shared<bool>(true) };
     std::shared_ptr<GlTexturePool> texture_pool { std::make_shared<GlTexturePool>() };
     bool imgui_backends { false };
+    bool gui_objects { false };  // the GUI backend's program and font texture are made
     bool fit_to_display { true };
     GlName textured_program, colour_program, panel_program;
     // One picture per world panel of the frame, reused while the sizes stay.
@@ -425,7 +426,8 @@ void GlRenderer::render_frame() {
     height = std::max(height, 1);
     prepare_frame_target(width, height);
     // The GUI pass first: world panels are drawn with its fonts, then the scene, then the GUI.
-    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplOpenGL3_NewFrame();  // the first makes the GUI's program and font texture
+    m_impl->gui_objects = true;
     release_font_pixels();
     ImGui_ImplSDL2_NewFrame();
     m_imgui.run_gui_frame(m_engine, false);
@@ -954,6 +956,7 @@ void GlRenderer::finish() {
 }
 
 void GlRenderer::rebuild_fonts() {
+    if (!m_impl->gui_objects) return;  // the first frame makes the texture from the atlas as it is then
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
     release_font_pixels();

@@ -237,7 +237,9 @@ std::vector<std::string> Input::keys_from_script(std::string_view chord) {
 void Input::rebuild_frame() {
     Impl& impl = *m_impl;
     const double now = impl.engine.time();
-    impl.look_for_gyro();
+    // Starting SDL's sensors takes milliseconds, and a gyroscope only counts once it has sent a
+    // reading: looked for from the second frame, so the first one is not kept waiting.
+    if (impl.engine.frame_count() > 1) impl.look_for_gyro();
 
     // Keys: downs of this frame; script keys are released on the frame after their press.
     impl.down_this_frame.clear();
