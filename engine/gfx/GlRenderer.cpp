@@ -751,7 +751,9 @@ void GlRenderer::start_early_uploads() {
         for (const ImageWorkers::Preloaded& result : preloaded) {
             const auto& image = result.get();
             if (!image || !image->pixels || std::max(image->width, image->height) > cap) continue;
-            uploads.push_back({ image->pixels->data(), { image->width, image->height } });
+            // Sent ahead, the pixels are not needed on the CPU again: the texture that is made of
+            // them takes this upload (adopt_early_upload), so their memory goes once copied.
+            uploads.push_back({ image->pixels->data(), { image->width, image->height }, 0, false, image->pixels.get() });
             held.push_back(image->pixels);
         }
         upload_faces(uploads);
@@ -881,6 +883,7 @@ void GlRenderer::upload_faces(std::vector<FaceUpload>& uploads) {
             }
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, face.size.x, face.size.y, GL_RGBA, GL_UNSIGNED_BYTE, face.data);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);  // no mipmaps: faces are seen near 1:1
+            if (face.discard) face.discard->discard();  // the call has copied the pixels
         }
         glBindTexture(GL_TEXTURE_2D, 0);
         glFinish();  // every upload complete before another context uses the names

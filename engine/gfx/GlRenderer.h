@@ -16,6 +16,8 @@
 
 namespace engine::gfx {
 
+class PixelBuffer;
+
 class GlRenderer final : public Renderer {
 public:
     // Opens the window at the screen's size (scaled down to fit the display).
@@ -49,6 +51,7 @@ private:
         glm::ivec2 size { 0 };
         unsigned name { 0 };   // 0: a new name is made
         bool reused { false }; // the name has storage of this size already
+        PixelBuffer* discard { nullptr };  // whose memory goes once the upload has copied it
     };
     std::size_t parallel_uploads(std::size_t faces) const;
     void add_upload_contexts(std::size_t count);

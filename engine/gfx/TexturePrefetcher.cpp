@@ -49,27 +49,52 @@ void TexturePrefetcher::want(const std::vector<FileSet>& sets) {
     m_frames_since_want = 0;
 }
 
+namespace {
+// Files of a set decoded ahead of their upload at a time: with one upload a frame, two keep the
+// uploads fed while few decoded pictures (16 MB for a 2048 face) wait in memory.
+constexpr std::size_t decode_ahead = 2;
+} // namespace
+
 void TexturePrefetcher::launch(Entry& entry) {
-    ImageWorkers& workers = *engine().service<ImageWorkers>();
-    const FileSet& files = entry.files;
+    const std::size_t n = entry.files.size();
     auto decoded = std::make_shared<Decoded>();
-    decoded->stamps.resize(files.size());
-    decoded->read_ok.assign(files.size(), false);
-    decoded->images.assign(files.size(), std::unexpected(ImageError { "not decoded" }));
-    const DecodeOptions options = workers.decode_options();
-    for (std::size_t i = 0; i < files.size(); ++i)
-        entry.pending.push_back(workers.submit([decoded, path = files[i], i, options] {
-            decoded->stamps[i] = FileStamp::of(path);
-            auto bytes = read_file(path);
-            if (!bytes) return;
-            decoded->read_ok[i] = true;
-            decoded->images[i] = decode_image(*bytes, options);
-        }));
+    decoded->stamps.resize(n);
+    decoded->read_ok.assign(n, false);
+    decoded->images.assign(n, std::unexpected(ImageError { "not decoded" }));
     entry.decoded = std::move(decoded);
+    entry.made.assign(n, nullptr);
+    feed(entry);
+}
+
+void TexturePrefetcher::launch_file(Entry& entry) {
+    ImageWorkers& workers = *engine().service<ImageWorkers>();
+    const std::size_t i = entry.pending.size();
+    entry.pending.push_back(workers.submit([decoded = entry.decoded, path = entry.files[i], i, options = workers.decode_options()] {
+        decoded->stamps[i] = FileStamp::of(path);
+        auto bytes = read_file(path);
+        if (!bytes) return;
+        decoded->read_ok[i] = true;
+        decoded->images[i] = decode_image(*bytes, options);
+    }));
+}
+
+// Launches the set's next files while fewer than decode_ahead are decoding or waiting for
+// their upload.
+void TexturePrefetcher::feed(Entry& entry) {
+    if (entry.failed || !engine().service<ImageWorkers>()) return;
+    Renderer* renderer = engine().service<Renderer>();
+    auto waiting = [&] {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < entry.pending.size(); ++i)
+            if (!entry.made[i] || (renderer && renderer->needs_upload(*entry.made[i]))) ++count;
+        return count;
+    };
+    while (entry.pending.size() < entry.files.size() && waiting() < decode_ahead) launch_file(entry);
 }
 
 bool TexturePrefetcher::in_progress(const Entry& entry) const {
     if (!entry.decoded) return false;  // not launched, or adopted ready-made
+    if (entry.failed) return false;    // waits for the step to load it: the next set may start
     if (entry.textures.empty()) return true;
     Renderer* renderer = engine().service<Renderer>();
     return renderer && std::any_of(entry.textures.begin(), entry.textures.end(),
@@ -77,28 +102,30 @@ bool TexturePrefetcher::in_progress(const Entry& entry) const {
 }
 
 void TexturePrefetcher::wait(Entry& entry) {
-    for (auto& f : entry.pending) f.get();
-    entry.pending.clear();
+    for (auto& f : entry.pending)
+        if (f.valid()) f.get();
 }
 
-bool TexturePrefetcher::decoded_cleanly(const Entry& entry) const {
+bool TexturePrefetcher::decoded_cleanly(const Entry& entry, std::size_t i) const {
     const Decoded& d = *entry.decoded;
-    for (std::size_t i = 0; i < d.images.size(); ++i)
-        if (!d.read_ok[i] || !d.images[i] || !d.images[i]->note.empty()) return false;
-    return true;
+    return d.read_ok[i] && d.images[i] && d.images[i]->note.empty();
 }
 
+std::shared_ptr<Texture> TexturePrefetcher::make_texture(Entry& entry, std::size_t i) {
+    auto texture = std::make_shared<Texture>(1, 1);
+    texture->set_wrap_mode(m_wrap);
+    texture->set_decoded(std::move(entry.decoded->images[i]));  // logs here, at the step, when it failed
+    return texture;
+}
+
+// Every file decoded: the set's textures, those made already and the rest.
 void TexturePrefetcher::make_textures(Entry& entry) {
-    Decoded& d = *entry.decoded;
     entry.textures.clear();
-    for (auto& image : d.images) {
-        auto texture = std::make_shared<Texture>(1, 1);
-        texture->set_wrap_mode(m_wrap);
-        texture->set_decoded(std::move(image));  // logs here, at the step, when it failed
-        entry.textures.push_back(std::move(texture));
+    for (std::size_t i = 0; i < entry.files.size(); ++i) {
+        if (!entry.made[i]) entry.made[i] = make_texture(entry, i);
+        entry.textures.push_back(entry.made[i]);
     }
-    entry.stamps = d.stamps;
-    d.images.clear();
+    entry.stamps = entry.decoded->stamps;
 }
 
 bool TexturePrefetcher::unchanged(const Entry& entry) const {
@@ -112,6 +139,8 @@ std::optional<TexturePrefetcher::Textures> TexturePrefetcher::take(const FileSet
     Entry* entry = find(files);
     if (!entry) return std::nullopt;
     if (!entry->decoded && entry->textures.empty()) launch(*entry);  // wanted now, not yet started
+    if (entry->decoded)
+        while (entry->pending.size() < entry->files.size()) launch_file(*entry);  // all of it, now
     wait(*entry);
     const bool all_read = entry->decoded && std::all_of(entry->decoded->read_ok.begin(), entry->decoded->read_ok.end(),
                                                         [](bool ok) { return ok; });
@@ -157,19 +186,28 @@ void TexturePrefetcher::update() {
                 break;
             }
     for (Entry& entry : m_entries) {
-        if (!entry.textures.empty() || !entry.decoded) continue;
-        const bool done = std::all_of(entry.pending.begin(), entry.pending.end(),
-                                      [](auto& f) { return f.wait_for(0s) == std::future_status::ready; });
-        if (!done) continue;
-        wait(entry);
-        if (decoded_cleanly(entry)) make_textures(entry);
+        if (!entry.textures.empty() || !entry.decoded || entry.failed) continue;
+        for (std::size_t i = 0; i < entry.pending.size(); ++i) {
+            if (entry.made[i] || !entry.pending[i].valid() || entry.pending[i].wait_for(0s) != std::future_status::ready)
+                continue;
+            entry.pending[i].get();
+            if (!decoded_cleanly(entry, i)) {
+                entry.failed = true;  // no more is launched; take() gives nothing, the step loads it
+                break;
+            }
+            entry.made[i] = make_texture(entry, i);
+        }
+        if (!entry.failed && std::all_of(entry.made.begin(), entry.made.end(), [](const auto& t) { return t != nullptr; }))
+            make_textures(entry);
+        feed(entry);
     }
     Renderer* renderer = engine().service<Renderer>();
     if (!renderer) return;
     for (Entry& entry : m_entries)
-        for (const auto& texture : entry.textures)
-            if (renderer->needs_upload(*texture)) {
+        for (const auto& texture : entry.made)
+            if (texture && renderer->needs_upload(*texture)) {
                 renderer->upload(*texture);
+                feed(entry);  // its place among the decodes ahead is free
                 return;  // one face per frame keeps every frame short
             }
 }

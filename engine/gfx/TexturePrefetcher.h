@@ -1,7 +1,8 @@
 #pragma once
 // Prepares the textures of image files before they are asked for: reads and decodes them on
 // the image workers, one set at a time from the frame after a want, makes the textures on the
-// main thread and uploads one per frame. A
+// main thread and uploads one per frame. Only a couple of a set's files are decoded ahead of
+// their upload, so that few decoded pictures wait in memory at any time. A
 // component of the screen that uses it, so everything it holds goes with that screen.
 //
 // Order of use: want(sets) after each change of what is shown | take(files) at the step |
@@ -55,14 +56,19 @@ private:
     struct Entry {
         FileSet files;
         std::shared_ptr<Decoded> decoded;      // worker results; shared so workers outlive nothing
-        std::vector<std::future<void>> pending;
-        Textures textures;                     // made on the main thread once decoded
+        std::vector<std::future<void>> pending;  // one per file launched so far, in file order
+        Textures made;                         // per file, made as its decode arrives (else null)
+        bool failed { false };                 // a file did not decode cleanly: the step loads it
+        Textures textures;                     // the whole set, once every file's texture is made
         std::vector<std::optional<FileStamp>> stamps;
     };
     void launch(Entry& entry);
+    void launch_file(Entry& entry);
+    void feed(Entry& entry);
     bool in_progress(const Entry& entry) const;
     void wait(Entry& entry);
-    bool decoded_cleanly(const Entry& entry) const;
+    bool decoded_cleanly(const Entry& entry, std::size_t file) const;
+    std::shared_ptr<Texture> make_texture(Entry& entry, std::size_t file);
     void make_textures(Entry& entry);
     bool unchanged(const Entry& entry) const;
     Entry* find(const FileSet& files);

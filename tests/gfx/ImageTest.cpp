@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
 using namespace engine::gfx;
 
 namespace {
@@ -144,6 +148,35 @@ TEST(PixelPool, ReusesReleasedBuffersAndBoundsWhatItKeeps) {
         for (int i = 0; i < 5; ++i) many.push_back(pool.acquire(100));
     }
     EXPECT_EQ(pool.idle_count(), 2u);
+}
+
+// Resident memory of this process, from the kernel.
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(PixelPool, AFaceSizedBufferGivesItsMemoryBackWhenReleasedOrDiscarded) {
+    constexpr std::size_t face = 2048u * 2048u * 4u;
+    PixelPool pool(2);
+    const std::size_t before = resident_bytes();
+    Pixels held = pool.acquire(face);
+    std::memset(held->data(), 0x5a, face);
+    EXPECT_GE(resident_bytes(), before + face * 9 / 10) << "written, the buffer is resident";
+    EXPECT_EQ(pool.in_use_count(), 1u);
+    const std::uint8_t* at = held->data();
+    held.reset();
+    EXPECT_EQ(pool.in_use_count(), 0u);
+    EXPECT_EQ(pool.idle_count(), 1u);
+    EXPECT_LE(resident_bytes(), before + face / 10) << "an idle buffer keeps no memory";
+    Pixels again = pool.acquire(face);
+    EXPECT_EQ(again->data(), at) << "the same buffer again";
+    EXPECT_EQ(again->data()[face / 2], 0) << "its old content is gone";
+    std::memset(again->data(), 1, face);
+    again->discard();  // a held buffer whose pixels live elsewhere now
+    EXPECT_LE(resident_bytes(), before + face / 10);
 }
 
 } // namespace

@@ -129,6 +129,45 @@ TEST_F(PrefetcherTest, UploadsOneTexturePerFrameAndKeepsOnlyWhatIsWanted) {
     EXPECT_EQ((*renderer)->live_texture_count(), 3);
 }
 
+// Decoded pictures are megabytes each: a set's files are decoded only a couple ahead of their
+// upload (one a frame), not all at once.
+TEST_F(PrefetcherTest, OnlyACoupleOfDecodedPicturesWaitForTheirUpload) {
+    auto renderer = attach_renderer(env.engine(), gfx_test::renderer_options(true, 6));
+    ASSERT_TRUE(renderer);
+    const PixelPool& pool = env.engine().service<ImageWorkers>()->pool();
+    auto set = write_set("a", 6, 1);
+    prefetcher->want({ set });
+    std::size_t most_waiting = 0;
+    for (int frame = 0; frame < 3000 && prefetcher->ready_count() < 1; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // every decode launched can finish
+        most_waiting = std::max(most_waiting, pool.in_use_count());
+        env.frames(1);
+    }
+    EXPECT_EQ(prefetcher->ready_count(), 1u);
+    EXPECT_EQ((*renderer)->live_texture_count(), 6);
+    EXPECT_GE(most_waiting, 1u);
+    EXPECT_LE(most_waiting, 2u) << "decoded pictures held at once";
+    auto textures = prefetcher->take(set);
+    ASSERT_TRUE(textures);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ((*textures)[static_cast<std::size_t>(i)]->width(), 4 + i) << "file " << i << " in its place";
+}
+
+// A step to a set still being prepared gets all of it at once, in file order.
+TEST_F(PrefetcherTest, ASetTakenMidwayIsCompletedInOrder) {
+    auto renderer = attach_renderer(env.engine(), gfx_test::renderer_options(true, 2));
+    ASSERT_TRUE(renderer);
+    auto set = write_set("a", 6, 1);
+    prefetcher->want({ set });
+    env.frames(3);  // launched, some decoded, at most one uploaded
+    auto textures = prefetcher->take(set);
+    ASSERT_TRUE(textures);
+    ASSERT_EQ(textures->size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ((*textures)[static_cast<std::size_t>(i)]->width(), 4 + i) << "file " << i;
+        EXPECT_EQ((*textures)[static_cast<std::size_t>(i)]->pixel(0, 0).r, i * 40) << "file " << i;
+    }
+}
+
 } // namespace
 
 namespace {
