@@ -162,10 +162,8 @@ TEST_F(PrefetcherTest, ASetTakenMidwayIsCompletedInOrder) {
     auto textures = prefetcher->take(set);
     ASSERT_TRUE(textures);
     ASSERT_EQ(textures->size(), 6u);
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ((*textures)[static_cast<std::size_t>(i)]->width(), 4 + i) << "file " << i;
-        EXPECT_EQ((*textures)[static_cast<std::size_t>(i)]->pixel(0, 0).r, i * 40) << "file " << i;
-    }
+    // File i is 4 + i pixels wide (its pixels may already be uploaded and gone).
+    for (int i = 0; i < 6; ++i) EXPECT_EQ((*textures)[static_cast<std::size_t>(i)]->width(), 4 + i) << "file " << i;
 }
 
 } // namespace
