@@ -744,7 +744,17 @@ void GlRenderer::start_early_uploads() {
     auto preloaded = workers->preloaded();
     if (preloaded.empty()) return;
     const int cap = std::min(m_max_texture_size, workers->settings().max_face_size);
-    add_upload_contexts(parallel_uploads(preloaded.size()));
+    std::vector<glm::ivec2> sizes;
+    for (const ImageWorkers::Preloaded& result : preloaded) {
+        using namespace std::chrono_literals;
+        if (result.wait_for(0s) != std::future_status::ready) {  // still decoding: no wait here
+            sizes.emplace_back(cap, cap);
+            continue;
+        }
+        const auto& image = result.get();
+        if (image && std::max(image->width, image->height) <= cap) sizes.emplace_back(image->width, image->height);
+    }
+    add_upload_contexts(parallel_uploads(sizes));
     impl.early_uploader = std::thread([this, preloaded = std::move(preloaded), cap] {
         std::vector<FaceUpload> uploads;
         std::vector<Pixels> held;
@@ -824,7 +834,9 @@ void GlRenderer::upload_sky(const Material& sky) {
         uploads.push_back({ texture->pixels(), size, name.get(), name.get() != 0 });
         name.forget();
     }
-    add_upload_contexts(parallel_uploads(uploads.size()));
+    std::vector<glm::ivec2> sizes;
+    for (const FaceUpload& face : uploads) sizes.push_back(face.size);
+    add_upload_contexts(parallel_uploads(sizes));
     std::thread uploader([&] { upload_faces(uploads); });
     if (!impl.sky_program_warm) warm_up_sky_program();
     uploader.join();
@@ -842,8 +854,12 @@ void GlRenderer::upload_sky(const Material& sky) {
     }
 }
 
-std::size_t GlRenderer::parallel_uploads(std::size_t faces) const {
-    return m_impl->texture_storage ? std::min<std::size_t>(faces, 3) : 1;
+// Contexts cost memory and milliseconds to make: more than one only for faces worth it.
+std::size_t GlRenderer::parallel_uploads(const std::vector<glm::ivec2>& sizes) const {
+    constexpr long long worth_a_thread = 512 * 512;
+    const auto big = std::count_if(sizes.begin(), sizes.end(),
+                                   [](glm::ivec2 s) { return static_cast<long long>(s.x) * s.y >= worth_a_thread; });
+    return m_impl->texture_storage ? std::clamp<std::size_t>(static_cast<std::size_t>(big), 1, 3) : 1;
 }
 
 // Upload contexts share the window context's objects; made on this thread, current on none.

@@ -53,7 +53,7 @@ private:
         bool reused { false }; // the name has storage of this size already
         PixelBuffer* discard { nullptr };  // whose memory goes once the upload has copied it
     };
-    std::size_t parallel_uploads(std::size_t faces) const;
+    std::size_t parallel_uploads(const std::vector<glm::ivec2>& sizes) const;
     void add_upload_contexts(std::size_t count);
     void upload_faces(std::vector<FaceUpload>& uploads);
     static void set_sampling(const Texture& texture);
