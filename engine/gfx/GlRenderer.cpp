@@ -426,9 +426,11 @@ void GlRenderer::render_frame() {
     height = std::max(height, 1);
     prepare_frame_target(width, height);
     // The GUI pass first: world panels are drawn with its fonts, then the scene, then the GUI.
-    ImGui_ImplOpenGL3_NewFrame();  // the first makes the GUI's program and font texture
-    m_impl->gui_objects = true;
-    release_font_pixels();
+    ImGui_ImplOpenGL3_NewFrame();
+    if (!m_impl->gui_objects) {  // the first made the GUI's program and font texture
+        m_impl->gui_objects = true;
+        release_font_pixels();
+    }
     ImGui_ImplSDL2_NewFrame();
     m_imgui.run_gui_frame(m_engine, false);
     draw_world_panels();
@@ -769,7 +771,7 @@ void GlRenderer::start_early_uploads() {
         upload_faces(uploads);
         for (std::size_t i = 0; i < uploads.size(); ++i) {
             const FaceUpload& face = uploads[i];
-            if (face.name) m_impl->early_uploads.push_back({ held[i], face.data, face.size, face.name });
+            if (face.uploaded) m_impl->early_uploads.push_back({ held[i], face.data, face.size, face.name });
         }
     });
     // The first draw of the skybox program builds its code in a software driver: now, beside the
@@ -812,8 +814,8 @@ bool GlRenderer::adopt_early_upload(Texture& texture) {
 }
 
 // Most of the time a step finds its faces uploaded (the neighbours are prepared one a frame).
-// When several arrive at once (the first view, a view that was not prepared), they go up through
-// the upload context on a thread of their own, while this thread makes the driver build the
+// When several arrive at once (a view that was not prepared), they go up through the upload
+// contexts on threads of their own, while this thread makes the driver build the
 // skybox program's code for drawing (a software driver does that at the first draw, for tens of
 // milliseconds); the draw then waits for the uploads.
 void GlRenderer::upload_sky(const Material& sky) {
@@ -842,7 +844,8 @@ void GlRenderer::upload_sky(const Material& sky) {
     uploader.join();
     for (std::size_t i = 0; i < pending.size(); ++i) {
         Texture& texture = *pending[i];
-        if (!uploads[i].name) {  // the upload contexts could not be used: this thread uploads it
+        if (!uploads[i].uploaded) {  // the upload contexts could not be used: this thread uploads it
+            if (uploads[i].name) glDeleteTextures(1, &uploads[i].name);
             upload(texture);
             continue;
         }
@@ -866,12 +869,11 @@ std::size_t GlRenderer::parallel_uploads(const std::vector<glm::ivec2>& sizes) c
 void GlRenderer::add_upload_contexts(std::size_t count) {
     Impl& impl = *m_impl;
     if (impl.upload_contexts.size() >= count) return;
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);  // each shares with the one made before
     while (impl.upload_contexts.size() < count) {
         void* context = SDL_GL_CreateContext(impl.window.get());  // current once made
         if (!context) break;
         impl.upload_contexts.emplace_back(context);
-        SDL_GL_MakeCurrent(impl.window.get(), impl.context.get());
     }
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     SDL_GL_MakeCurrent(impl.window.get(), impl.context.get());
@@ -879,7 +881,7 @@ void GlRenderer::add_upload_contexts(std::size_t count) {
 
 // Uploads the faces through the upload contexts, each on a thread of its own, face k through
 // context k mod n, and returns once every upload is complete for the other contexts. A face
-// whose name stays 0 was not uploaded (no context could be made current).
+// left not `uploaded` had no context to go through.
 void GlRenderer::upload_faces(std::vector<FaceUpload>& uploads) {
     Impl& impl = *m_impl;
     const std::size_t n = std::min(uploads.size(), impl.upload_contexts.size());
@@ -887,10 +889,11 @@ void GlRenderer::upload_faces(std::vector<FaceUpload>& uploads) {
         // GLX lets a window be current in two threads; EGL does not, but may allow none.
         void* context = impl.upload_contexts[first].get();
         if (SDL_GL_MakeCurrent(impl.window.get(), context) != 0 && SDL_GL_MakeCurrent(nullptr, context) != 0) return;
+        // SDL's EGL reports success for a context without a surface that it did not make current.
+        if (!glGetString(GL_VERSION)) return;
         for (std::size_t i = first; i < uploads.size(); i += n) {
             FaceUpload& face = uploads[i];
             if (!face.name) glGenTextures(1, &face.name);
-            if (!face.name) break;  // made current in name only (SDL's EGL without a surface)
             glBindTexture(GL_TEXTURE_2D, face.name);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             if (!face.reused) {
@@ -900,6 +903,7 @@ void GlRenderer::upload_faces(std::vector<FaceUpload>& uploads) {
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, face.size.x, face.size.y, GL_RGBA, GL_UNSIGNED_BYTE, face.data);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);  // no mipmaps: faces are seen near 1:1
             if (face.discard) face.discard->discard();  // the call has copied the pixels
+            face.uploaded = true;
         }
         glBindTexture(GL_TEXTURE_2D, 0);
         glFinish();  // every upload complete before another context uses the names

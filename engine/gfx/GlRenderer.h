@@ -52,6 +52,7 @@ private:
         unsigned name { 0 };   // 0: a new name is made
         bool reused { false }; // the name has storage of this size already
         PixelBuffer* discard { nullptr };  // whose memory goes once the upload has copied it
+        bool uploaded { false };
     };
     std::size_t parallel_uploads(const std::vector<glm::ivec2>& sizes) const;
     void add_upload_contexts(std::size_t count);

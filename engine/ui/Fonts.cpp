@@ -267,6 +267,7 @@ Fonts::Filled Fonts::fill(ImFontAtlas& atlas, FontFiles& files, const std::set<u
     build_ranges(glyphs, filled.ranges, [](unsigned cp) { return !is_icon(cp); });
     build_ranges(glyphs, filled.icon_ranges, is_icon);
     const ImWchar* ranges = reinterpret_cast<const ImWchar*>(filled.ranges.data());
+    const ImWchar* icon_ranges = reinterpret_cast<const ImWchar*>(filled.icon_ranges.data());
     // Each font added is copied into the atlas (three styles: three copies of a CJK font's
     // megabytes): the CJK font only while its glyphs are wanted.
     const bool wants_cjk = std::any_of(glyphs.begin(), glyphs.end(), is_cjk);
@@ -274,7 +275,6 @@ Fonts::Filled Fonts::fill(ImFontAtlas& atlas, FontFiles& files, const std::set<u
         if (auto bytes = read_file(files.cjk_path)) files.cjk = std::move(*bytes);
         else files.cjk_path.clear();  // gone since it was found: Chinese shows as question marks
     }
-    const ImWchar* icon_ranges = reinterpret_cast<const ImWchar*>(filled.icon_ranges.data());
     for (int style = 0; style < 3; ++style) {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
