@@ -39,6 +39,12 @@ void mark(const char* name) {
     trace(line);
 }
 
+void trace_upload(int width, int height) {
+    char line[96];
+    std::snprintf(line, sizeof line, "upload %d %d %lld\n", width, height, now_ns());
+    trace(line);
+}
+
 template <typename F> F next(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
 
 } // namespace
@@ -57,10 +63,7 @@ void glTexImage2D(unsigned target, int level, int internal_format, int width, in
                   unsigned type, const void* pixels) {
     static auto real = next<void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*)>("glTexImage2D");
     real(target, level, internal_format, width, height, border, format, type, pixels);
-    if (level != 0) return;
-    char line[96];
-    std::snprintf(line, sizeof line, "upload %d %d %lld\n", width, height, now_ns());
-    trace(line);
+    if (level == 0) trace_upload(width, height);
 }
 
 __attribute__((constructor)) void traced_program_starts() { mark("loaded"); }
@@ -87,10 +90,7 @@ void glTexSubImage2D(unsigned target, int level, int x, int y, int width, int he
                      const void* pixels) {
     static auto real = next<void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*)>("glTexSubImage2D");
     real(target, level, x, y, width, height, format, type, pixels);
-    if (level != 0 || x != 0 || y != 0) return;
-    char line[96];
-    std::snprintf(line, sizeof line, "upload %d %d %lld\n", width, height, now_ns());
-    trace(line);
+    if (level == 0 && x == 0 && y == 0) trace_upload(width, height);
 }
 
 int SDL_InitSubSystem(unsigned flags) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,5 +69,17 @@ private:
     pid_t m_pid { -1 };
     std::string m_display;
 };
+
+// The X display for the windows of this test process: DISPLAY when set, else an Xvfb of its own
+// that outlives every window the process opens (an X client whose server goes away exits).
+// Empty when none could be started.
+inline const std::string& display_for_this_process() {
+    static const std::string display = [] {
+        if (const char* d = std::getenv("DISPLAY"); d && *d) return std::string(d);
+        static Xvfb own("1600x1000x24");
+        return own.display();
+    }();
+    return display;
+}
 
 } // namespace test_support

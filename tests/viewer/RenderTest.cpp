@@ -183,12 +183,7 @@ struct StartCase {
 class ViewerStartTest : public ViewerTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(ViewerStartTest, FacesSentAheadShowOnlyWhereTheyBelong) {
-    // The server outlives every window of the test binary (an X client whose server goes exits).
-    static const std::string display = [] {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) return std::string(d);
-        static test_support::Xvfb own("1280x1024x24");
-        return own.display();
-    }();
+    const std::string& display = test_support::display_for_this_process();
     ASSERT_FALSE(display.empty()) << "no X server could be started";
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");

@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -43,19 +42,6 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& en
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// An X server for the test's lifetime: the one in DISPLAY, or an Xvfb of our own.
-class Display {
-public:
-    Display() {
-        if (const char* d = std::getenv("DISPLAY"); d && *d) m_name = d;
-        else if (m_own.emplace("1600x1000x24"); !m_own->display().empty()) m_name = m_own->display();
-    }
-    const std::string& name() const { return m_name; }
-
-private:
-    std::optional<test_support::Xvfb> m_own;
-    std::string m_name;
-};
 
 TEST(ViewerWindow, OpensAGeneratedProjectAndStepsWithTheRightKey) {
     const fs::path dir = engine::testing::make_temp_dir("ombrelux-viewer-window");
@@ -70,11 +56,11 @@ TEST(ViewerWindow, OpensAGeneratedProjectAndStepsWithTheRightKey) {
     const fs::path script = dir / "keys.txt";
     ASSERT_TRUE(engine::write_file_atomic(script, "frames 5\nkey Right\nframes 10\n"));
     const fs::path shot = dir / "shot.png";
-    Display display;
-    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+    const std::string& display = test_support::display_for_this_process();
+    ASSERT_FALSE(display.empty()) << "no X server could be started";
     ASSERT_EQ(run({ OMBRELUX_BINARY, "--data-dir", (dir / "data").string(), "--scene", "RenderVR", "--project",
                     "samples/project_1", "--script", script.string(), "--frames", "40", "--screenshot", shot.string() },
-                  { "DISPLAY=" + display.name() }),
+                  { "DISPLAY=" + display }),
               0);
     auto bytes = engine::read_file(shot);
     ASSERT_TRUE(bytes) << "no screenshot";
@@ -137,11 +123,11 @@ TEST(ViewerWindow, TheSideMenuStepsThenVrModeShowsTheFloorMenuInBothEyesAndGazeU
         "key Return\n"
         "frames 3\n"
         "dump " + d + "vr.json\n"));
-    Display display;
-    ASSERT_FALSE(display.name().empty()) << "no X server could be started";
+    const std::string& display = test_support::display_for_this_process();
+    ASSERT_FALSE(display.empty()) << "no X server could be started";
     ASSERT_EQ(run({ OMBRELUX_BINARY, "--data-dir", (dir / "data").string(), "--scene", "RenderVR", "--project",
                     "samples/project_1", "--script", script.string() },
-                  { "DISPLAY=" + display.name() }),
+                  { "DISPLAY=" + display }),
               0);
     const auto stepped = nlohmann::json::parse(*engine::read_file(dir / "stepped.json"));
     EXPECT_EQ(stepped["viewer"]["view_index"], 1);
